@@ -1,0 +1,147 @@
+#include "piece_set.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "engine_texts.h"
+
+namespace fendrill {
+
+namespace {
+
+// Converts with iconv; empty optional when some input has no form in the
+// target or is not valid in the source.
+std::optional<std::string> Convert(const std::string& in, const char* to, const char* from,
+                                   bool replaceInvalid) {
+  iconv_t cd = ::iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out;
+  out.resize(in.size() * 4 + 16);
+  char* inPtr = const_cast<char*>(in.data());
+  std::size_t inLeft = in.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  bool ok = true;
+  while (inLeft > 0) {
+    std::size_t r = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    if (r != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      std::size_t used = static_cast<std::size_t>(outPtr - out.data());
+      out.resize(out.size() * 2);
+      outPtr = out.data() + used;
+      outLeft = out.size() - used;
+      continue;
+    }
+    if (!replaceInvalid) {
+      ok = false;
+      break;
+    }
+    // Skip one undecodable byte and put U+FFFD in its place.
+    static const char kReplacement[] = "\xEF\xBF\xBD";
+    if (outLeft < 3) {
+      std::size_t used = static_cast<std::size_t>(outPtr - out.data());
+      out.resize(out.size() * 2);
+      outPtr = out.data() + used;
+      outLeft = out.size() - used;
+    }
+    for (int i = 0; i < 3; ++i) *outPtr++ = kReplacement[i];
+    outLeft -= 3;
+    ++inPtr;
+    --inLeft;
+    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  ::iconv_close(cd);
+  if (!ok) return std::nullopt;
+  out.resize(static_cast<std::size_t>(outPtr - out.data()));
+  return out;
+}
+
+std::string DoublePercents(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string PieceName(const std::string& title, std::uint64_t number) {
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%03llu", static_cast<unsigned long long>(number));
+  return title + "." + digits;
+}
+
+std::string NameFileName(const std::string& title) {
+  return title + std::string(texts::kNameFileExtension);
+}
+
+std::string SelfMergeFileName(const std::string& title) {
+  return title + std::string(texts::kSelfMergeExtension);
+}
+
+std::string PiecesFolderName(const std::string& sourceName) {
+  return sourceName + std::string(texts::kPiecesFolderSuffix);
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+  std::size_t i = 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    unsigned char c = s[i];
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) { ++i; continue; }
+    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+    else return false;
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+std::string EncodeStoredName(const std::string& utf8) {
+  if (auto gbk = Convert(utf8, "GBK", "UTF-8", false)) return *gbk;
+  return utf8;
+}
+
+std::string DecodeStoredName(const std::string& bytes) {
+  if (IsValidUtf8(bytes)) return bytes;
+  if (auto utf8 = Convert(bytes, "UTF-8", "GBK", true)) return *utf8;
+  return bytes;
+}
+
+bool IsBatchSafeName(const std::string& utf8) {
+  for (unsigned char c : utf8) {
+    if (c == '"' || c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> SelfMergeLine(const std::string& title, std::uint64_t count,
+                                         const std::string& sourceName) {
+  if (!IsBatchSafeName(title) || !IsBatchSafeName(sourceName)) return std::nullopt;
+  std::string line = "copy ";
+  for (std::uint64_t k = 1; k <= count; ++k) {
+    if (k > 1) line += '+';
+    line += '"' + DoublePercents(EncodeStoredName(PieceName(title, k))) + "\"/b";
+  }
+  line += " \"" + DoublePercents(EncodeStoredName(sourceName)) + '"';
+  return line;
+}
+
+}  // namespace fendrill

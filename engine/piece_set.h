@@ -1,0 +1,38 @@
+// How a piece set is named and what its small files hold.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fendrill {
+
+// "<title>.<NNN>": three digits at least, four and more past 999.
+std::string PieceName(const std::string& title, std::uint64_t number);
+// "<title>.duv": holds the source name's bytes and nothing else.
+std::string NameFileName(const std::string& title);
+// "<title>.bat": the command line that rejoins the pieces on Windows.
+std::string SelfMergeFileName(const std::string& title);
+// The pieces folder's name for a source name: the name followed by "子文件".
+std::string PiecesFolderName(const std::string& sourceName);
+
+// Names stored in a piece set are GBK bytes when every character has a GBK
+// form, otherwise the UTF-8 bytes as they are.
+std::string EncodeStoredName(const std::string& utf8);
+// A stored name back to UTF-8: taken as UTF-8 when its bytes are valid UTF-8,
+// otherwise read as GBK (undecodable bytes become U+FFFD).
+std::string DecodeStoredName(const std::string& bytes);
+bool IsValidUtf8(const std::string& bytes);
+
+// Whether the command interpreter can be handed the name inside double
+// quotes: no quote and no control character.
+bool IsBatchSafeName(const std::string& utf8);
+
+// The self-merge line for pieces 1..count of `title`, joined into
+// `sourceName`, in stored-name bytes, with no line end:
+//   copy "t.001"/b+"t.002"/b "source"
+// Percent signs are doubled. Empty when a name is not batch safe.
+std::optional<std::string> SelfMergeLine(const std::string& title, std::uint64_t count,
+                                         const std::string& sourceName);
+
+}  // namespace fendrill

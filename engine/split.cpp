@@ -1,0 +1,170 @@
+#include "split.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "engine_texts.h"
+#include "operation_log.h"
+#include "piece_set.h"
+
+namespace fendrill {
+
+namespace {
+
+// Within a long piece the display is repainted after this many bytes.
+constexpr std::uint64_t kRepaintEvery = 64ull << 20;
+
+std::string Text(std::string_view t) { return std::string(t); }
+
+}  // namespace
+
+std::uint32_t ReadPieceSizeField(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty()) return 0;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return 0;
+  }
+  return static_cast<std::uint32_t>(value);
+}
+
+std::uint64_t PieceSizeBytes(std::uint32_t sizeValue, int unit) {
+  switch (unit) {
+    case kUnitKB: return std::uint64_t{sizeValue} << 10;
+    case kUnitMB: return std::uint64_t{sizeValue} << 20;
+    default: return sizeValue;
+  }
+}
+
+OperationOutcome SplitFile(const SplitRequest& r, SplitSummary* summary) {
+  if (!r.source) ThrowFileError(r.sourceName, EBADF);
+  OpenFile& source = *r.source;
+  // A split stopped by an error may have left the source part-read.
+  source.Rewind();
+  const std::uint64_t total = source.Length();
+  const std::uint64_t pieceSize = PieceSizeBytes(r.sizeValue, r.unit);
+
+  if (pieceSize == 0) {
+    r.prompter.Notify(Text(texts::kSplitSizeZero));
+    return OperationOutcome::Refused;
+  }
+  if (pieceSize > total) {
+    r.prompter.Notify(Text(texts::kSplitPieceLarger));
+    return OperationOutcome::Refused;
+  }
+  if (pieceSize < total / 1000) {
+    r.prompter.Notify(Text(texts::kSplitTooManyPieces));
+    return OperationOutcome::Refused;
+  }
+  std::vector<char> buffer =
+      TryAllocateCopyBuffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, kCopyBufferSize)));
+  if (buffer.empty()) {
+    r.prompter.Notify(Text(texts::kSplitNoMemory));
+    return OperationOutcome::Refused;
+  }
+
+  const std::string title = source.DisplayTitle();
+  if (r.showProgress) {
+    r.progress.Show();
+    r.progress.SetText(Text(texts::kSplitProgressStart));
+    r.progress.SetRange(total / pieceSize);
+    r.progress.SetPos(1);
+    r.progress.Repaint();
+  }
+
+  const std::string folder = JoinPath(FolderOf(source.FullPath()), PiecesFolderName(source.FileName()));
+  const bool folderExisted = r.files.IsFolder(folder);
+  r.files.MakeFolder(folder);
+
+  std::vector<std::string> written;
+  std::unique_ptr<OpenFile> batch;
+  std::uint64_t count = 1;
+  std::uint64_t lastRead = 0;
+  bool success = false;
+  try {
+    std::uint64_t sinceRepaint = 0;
+    for (;;) {
+      const std::string name = PieceName(title, count);
+      const std::string path = JoinPath(folder, name);
+      written.push_back(path);
+      auto piece = r.files.CreateForWrite(path);
+      lastRead = CopyBytes(source, *piece, pieceSize, buffer, [&](std::uint64_t n) {
+        // The position moves once per piece; within a long one the window
+        // is only kept painted.
+        sinceRepaint += n;
+        if (r.showProgress && sinceRepaint >= kRepaintEvery) {
+          sinceRepaint = 0;
+          r.progress.Repaint();
+        }
+      });
+      piece.reset();
+      if (r.showProgress) {
+        r.progress.SetText(Text(texts::kSplitProgressPiece) + name);
+        r.progress.SetPos(count);
+        r.progress.Repaint();
+      }
+      if (lastRead < pieceSize) break;
+      ++count;
+    }
+
+    const std::string nameFile = JoinPath(folder, NameFileName(title));
+    written.push_back(nameFile);
+    r.files.CreateForWrite(nameFile)->Write(EncodeStoredName(r.sourceName));
+
+    // Pieces of an earlier, longer split into this folder would be taken
+    // for part of this set by a later merge.
+    for (std::uint64_t k = count + 1;; ++k) {
+      const std::string stale = JoinPath(folder, PieceName(title, k));
+      if (!r.files.Exists(stale)) break;
+      r.files.Remove(stale);
+    }
+
+    success = lastRead + (count - 1) * pieceSize == total;
+
+    const std::string batchPath = JoinPath(folder, SelfMergeFileName(title));
+    std::optional<std::string> line;
+    if (success && r.createBatch) line = SelfMergeLine(title, count, r.sourceName);
+    if (line) {
+      written.push_back(batchPath);
+      batch = r.files.CreateForWrite(batchPath);
+      batch->Write(*line);
+    } else if (r.files.Exists(batchPath)) {
+      // An earlier split's self-merge file would rejoin the wrong pieces.
+      r.files.Remove(batchPath);
+    }
+    if (success && r.createBatch && !line) r.prompter.Notify(Text(texts::kSelfMergeUnsafeName));
+  } catch (const FileError&) {
+    batch.reset();
+    for (const auto& path : written) {
+      try {
+        r.files.Remove(path);
+      } catch (const FileError&) {
+        // The first error is the one to report.
+      }
+    }
+    if (!folderExisted) r.files.RemoveEmptyFolder(folder);
+    throw;
+  }
+
+  r.prompter.Inform(Text(success ? texts::kSplitSucceeded : texts::kSplitFailed),
+                    Text(texts::kAppCaption));
+  if (r.showProgress) r.progress.Hide();
+  AppendSplitRecord(r.log, r.files, source.FullPath(), count);
+
+  if (summary) {
+    summary->bytesAddUp = success;
+    summary->pieceCount = count;
+    summary->selfMergeWritten = batch != nullptr;
+    summary->folder = folder;
+  }
+  batch.reset();
+  r.source.reset();
+  return OperationOutcome::Finished;
+}
+
+}  // namespace fendrill

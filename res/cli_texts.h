@@ -1,0 +1,51 @@
+// Texts of fendrill-cli. Usage texts are in Chinese with the command syntax
+// as it is typed.
+#pragma once
+
+#include <string_view>
+
+namespace fendrill::texts {
+
+inline constexpr std::string_view kCliUsage =
+    "用法: fendrill-cli <命令> [选项]\n"
+    "\n"
+    "把一个文件切成编号的子文件 (name.001, name.002, ...)，或把子文件合并回原文件。\n"
+    "\n"
+    "命令:\n"
+    "  split [--batch] [--quiet] FILE SIZE   分割 FILE，每个子文件 SIZE 大小\n"
+    "  info FIRST_PIECE                      显示一组子文件的情况\n"
+    "  merge [--yes] [--quiet] [-o NAME] FIRST_PIECE\n"
+    "                                        合并一组子文件\n"
+    "\n"
+    "fendrill-cli <命令> --help 显示该命令的说明。\n"
+    "\n"
+    "退出状态: 0 成功; 1 被检查拒绝或取消; 2 用法错误; 3 文件操作失败;\n"
+    "          4 操作完成但结果不对 (分割未成功 / 合并未成功)\n";
+
+inline constexpr std::string_view kCliSplitUsage =
+    "用法: fendrill-cli split [--batch] [--quiet] FILE SIZE\n"
+    "\n"
+    "把 FILE 切成大小为 SIZE 的子文件，放在 FILE 旁边的文件夹 “FILE子文件” 中:\n"
+    "子文件 FILE.001, FILE.002, ...，名字文件 FILE.duv，以及 (用 --batch 时)\n"
+    "自合并文件 FILE.bat，在 Windows 上不用本程序即可恢复原文件。\n"
+    "\n"
+    "SIZE   整数加单位: KB (或 K)、MB (或 M)、B (或 BYTE)，不分大小写，\n"
+    "       例如 700MB、64KB、1000B；只写数字时单位为 KB。\n"
+    "       数字最大 2147483647；子文件总数应少于 1000。\n"
+    "\n"
+    "选项:\n"
+    "  --batch   同时创建自合并文件 (.bat)\n"
+    "  --quiet   不显示进度\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 分割成功; 1 被检查拒绝; 2 用法错误; 3 文件操作失败; 4 分割未成功\n";
+
+inline constexpr std::string_view kCliUnknownCommand = "未知命令: ";
+inline constexpr std::string_view kCliUnknownOption = "未知选项: ";
+inline constexpr std::string_view kCliBadSize = "无法识别的子文件大小: ";
+inline constexpr std::string_view kCliMissingArguments = "参数不足";
+inline constexpr std::string_view kCliTooManyArguments = "参数太多";
+inline constexpr std::string_view kCliCannotOpen = "无法打开文件!";
+inline constexpr std::string_view kCliSeeHelp = "用 --help 查看用法。";
+
+}  // namespace fendrill::texts

@@ -1,0 +1,71 @@
+// Texts of the piece engine and the operation log, in UTF-8. The name file
+// and the self-merge file carry names in GBK where possible; these texts are
+// only ever shown to the user or written to a terminal.
+#pragma once
+
+#include <cerrno>
+#include <string_view>
+
+namespace fendrill::texts {
+
+inline constexpr std::string_view kAppCaption = "Fendrill";
+
+// Piece set naming.
+inline constexpr std::string_view kPiecesFolderSuffix = "子文件";
+inline constexpr std::string_view kPieceNameFormat = "%s.%03d";
+inline constexpr std::string_view kNameFileExtension = ".duv";
+inline constexpr std::string_view kSelfMergeExtension = ".bat";
+
+// Split.
+inline constexpr std::string_view kSplitSizeZero = "子文件大小不能为0";
+inline constexpr std::string_view kSplitPieceLarger = "子文件比原文件大，将不做切割";
+inline constexpr std::string_view kSplitTooManyPieces = "子文件太小，子文件总数应少于1000";
+inline constexpr std::string_view kSplitNoMemory = "没有足够的内存来进行分割操作";
+inline constexpr std::string_view kSplitProgressStart = "正在分割...";
+inline constexpr std::string_view kSplitProgressPiece = "正在分割生成 ";
+inline constexpr std::string_view kSplitSucceeded = "分割成功";
+inline constexpr std::string_view kSplitFailed = "分割未成功";
+inline constexpr std::string_view kSelfMergeUnsafeName =
+    "文件名中含有双引号或控制字符，命令解释器无法正确处理，未创建自合并文件。"
+    "请使用本程序合并子文件。";
+
+// Operation log.
+inline constexpr std::string_view kLogTimeFormat = "%4d年%02d月%02d日%02d:%02d:%02d";
+inline constexpr std::string_view kLogSplitPrefix = "分割";
+inline constexpr std::string_view kLogSplitMiddle = "\t生成子文件";
+inline constexpr std::string_view kLogSplitSuffix = "个";
+inline constexpr std::string_view kLogMergePrefix = "合并";
+inline constexpr std::string_view kLogMergeMiddle = ".001等文件";
+inline constexpr std::string_view kLogMergeSuffix = "\t生成文件";
+
+// The file layer's error, as the front ends show it.
+inline constexpr std::string_view kFileErrorHeading = "文件操作失败：";
+inline constexpr std::string_view kFileErrorReasonLead = "原因：";
+
+// The system's reasons for the errors a user meets, by errno name.
+struct ErrnoText {
+  int errnoValue;
+  std::string_view text;
+};
+inline constexpr ErrnoText kErrnoTexts[] = {
+    {ENOENT, "文件或目录不存在"},
+    {EACCES, "没有访问权限"},
+    {EPERM, "操作不被允许"},
+    {ENOSPC, "磁盘空间不足"},
+    {EDQUOT, "超出磁盘配额"},
+    {EROFS, "文件系统为只读"},
+    {EEXIST, "同名文件已存在"},
+    {EISDIR, "这是一个目录"},
+    {ENOTDIR, "路径中的某一级不是目录"},
+    {ENAMETOOLONG, "文件名太长"},
+    {EIO, "输入输出错误"},
+    {EFBIG, "文件太大"},
+    {EMFILE, "打开的文件太多"},
+    {ENFILE, "打开的文件太多"},
+    {EWOULDBLOCK, "文件正被其他程序使用"},
+    {EBADF, "文件没有打开"},
+    {ENOMEM, "内存不足"},
+    {EINVAL, "参数无效"},
+};
+
+}  // namespace fendrill::texts

@@ -1,0 +1,79 @@
+// What the engine and CLI tests share: a fresh folder on the real file
+// system, and recorders for the three interfaces.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_service.h"
+#include "interfaces.h"
+
+namespace fendrill::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// Deterministic, non-repeating bytes so that a misplaced byte shows.
+std::string PatternBytes(std::uint64_t size, std::uint32_t seed = 1);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+std::vector<std::string> ListFolder(const std::string& path);  // sorted names
+
+// Everything the engine said, in order, one line per call.
+struct Recorder : ProgressSink, Prompter, OperationLog {
+  std::vector<std::string> events;
+  std::vector<std::string> notified;
+  std::vector<std::string> informed;
+  std::vector<std::pair<std::string, std::string>> records;
+  std::vector<std::string> questions;
+  bool answerOk = true;
+  std::uint64_t repaints = 0;
+
+  void Show() override { events.push_back("Show"); }
+  void Hide() override { events.push_back("Hide"); }
+  void SetText(const std::string& t) override { events.push_back("SetText " + t); }
+  void SetRange(std::uint64_t u) override { events.push_back("SetRange " + std::to_string(u)); }
+  void SetPos(std::uint64_t p) override { events.push_back("SetPos " + std::to_string(p)); }
+  void Repaint() override { ++repaints; }
+  void Notify(const std::string& t) override {
+    notified.push_back(t);
+    events.push_back("Notify " + t);
+  }
+  void Inform(const std::string& t, const std::string& caption) override {
+    informed.push_back(t);
+    events.push_back("Inform " + t + " | " + caption);
+  }
+  bool AskOkCancel(const std::string& t, const std::string& caption) override {
+    questions.push_back(t);
+    events.push_back("Ask " + t + " | " + caption);
+    return answerOk;
+  }
+  void Append(const std::string& time, const std::string& d) override {
+    records.emplace_back(time, d);
+    events.push_back("Append " + d);
+  }
+};
+
+// The real file system with a fixed clock.
+class FixedClockFiles : public PosixFileService {
+ public:
+  LocalTime now{2004, 1, 9, 7, 5, 3};
+  LocalTime Now() override { return now; }
+};
+
+}  // namespace fendrill::testing
