@@ -1,0 +1,510 @@
+#include "split.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "engine_texts.h"
+#include "piece_set.h"
+#include "test_support.h"
+
+namespace fendrill {
+namespace {
+
+using testing::ListFolder;
+using testing::PatternBytes;
+using testing::ReadFile;
+using testing::WriteFile;
+
+std::string T(std::string_view t) { return std::string(t); }
+
+class SplitTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  testing::FixedClockFiles files;
+  testing::Recorder ui;
+  std::unique_ptr<OpenFile> source;
+  SplitSummary summary;
+
+  // Writes a source of `size` pattern bytes named `name` and opens it as the
+  // page does.
+  std::string MakeSource(const std::string& name, std::uint64_t size, std::uint32_t seed = 1) {
+    source.reset();
+    std::string bytes = PatternBytes(size, seed);
+    WriteFile(dir / name, bytes);
+    source = files.OpenReadExclusive(dir / name);
+    EXPECT_NE(source, nullptr);
+    return bytes;
+  }
+
+  OperationOutcome Split(const std::string& name, std::uint32_t value, int unit, bool batch = false,
+                         bool progress = true) {
+    SplitRequest r{.files = files,
+                   .source = source,
+                   .sourceName = name,
+                   .sizeValue = value,
+                   .unit = unit,
+                   .createBatch = batch,
+                   .showProgress = progress,
+                   .progress = ui,
+                   .prompter = ui,
+                   .log = ui};
+    return SplitFile(r, &summary);
+  }
+
+  std::string Folder(const std::string& name) { return dir / (name + "子文件"); }
+  std::string Piece(const std::string& name, std::uint64_t k) {
+    return Folder(name) + "/" + PieceName(name, k);
+  }
+};
+
+TEST_F(SplitTest, PiecesHoldConsecutiveSlicesAndTheNameFileTheSourceName) {
+  const std::string bytes = MakeSource("data.bin", 2500);
+  ASSERT_EQ(Split("data.bin", 1024, kUnitByte), OperationOutcome::Finished);
+  EXPECT_EQ(ListFolder(Folder("data.bin")),
+            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.duv"}));
+  EXPECT_EQ(ReadFile(Piece("data.bin", 1)), bytes.substr(0, 1024));
+  EXPECT_EQ(ReadFile(Piece("data.bin", 2)), bytes.substr(1024, 1024));
+  EXPECT_EQ(ReadFile(Piece("data.bin", 3)), bytes.substr(2048));
+  EXPECT_EQ(ReadFile(Folder("data.bin") + "/data.bin.duv"), "data.bin");
+  EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+  EXPECT_EQ(source, nullptr) << "a finished split closes the source";
+}
+
+TEST_F(SplitTest, PieceCountsAndSizesOverATableOfSourcesAndPieceSizes) {
+  struct Case {
+    std::uint64_t sourceSize;
+    std::uint32_t value;
+    int unit;
+    std::uint64_t pieces;
+    std::uint64_t lastSize;
+  } cases[] = {
+      {2500, 1024, kUnitByte, 3, 452},
+      {2048, 1024, kUnitByte, 3, 0},       // exact multiple: an empty last piece
+      {3072, 1, kUnitKB, 4, 0},
+      {5000, 5000, kUnitByte, 2, 0},       // piece size equal to the source
+      {3 << 20, 1, kUnitMB, 4, 0},
+      {1999, 1, kUnitByte, 2000, 0},       // 1 is not below 1999 / 1000
+      {1000999, 1000, kUnitByte, 1001, 999},
+      {2000000, 2000, kUnitByte, 1001, 0}, // the smallest size accepted
+      {7, 3, 99, 3, 1},                    // an unknown unit counts as bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sourceSize << " bytes / " << c.value << " unit " << c.unit);
+    const std::string name = "s" + std::to_string(c.sourceSize) + "_" + std::to_string(c.unit);
+    const std::string bytes = MakeSource(name, c.sourceSize, static_cast<std::uint32_t>(c.sourceSize));
+    ui = {};
+    ASSERT_EQ(Split(name, c.value, c.unit, true, false), OperationOutcome::Finished);
+    EXPECT_EQ(summary.pieceCount, c.pieces);
+    EXPECT_TRUE(summary.bytesAddUp);
+    EXPECT_EQ(ListFolder(Folder(name)).size(), c.pieces + 2);  // pieces, .duv, .bat
+    EXPECT_EQ(std::filesystem::file_size(Piece(name, c.pieces)), c.lastSize);
+    EXPECT_FALSE(std::filesystem::exists(Piece(name, c.pieces + 1)));
+    std::string joined;
+    for (std::uint64_t k = 1; k <= c.pieces; ++k) joined += ReadFile(Piece(name, k));
+    EXPECT_EQ(joined, bytes);
+    ASSERT_EQ(ui.records.size(), 1u);
+    EXPECT_EQ(ui.records[0].second,
+              "分割" + (dir / name) + "\t生成子文件" + std::to_string(c.pieces) + "个");
+  }
+}
+
+TEST_F(SplitTest, RefusalsShowTheirTextAndWriteNothing) {
+  struct Case {
+    std::uint64_t sourceSize;
+    std::string field;
+    int unit;
+    std::string_view message;
+  } cases[] = {
+      {5000, "0", kUnitKB, texts::kSplitSizeZero},
+      {5000, "0", kUnitMB, texts::kSplitSizeZero},
+      {5000, "", kUnitByte, texts::kSplitSizeZero},
+      {5000, "3000000000", kUnitByte, texts::kSplitSizeZero},  // above 2 147 483 647 reads as 0
+      {10, "1", kUnitKB, texts::kSplitPieceLarger},
+      {0, "1", kUnitByte, texts::kSplitPieceLarger},             // an empty source
+      {0, "1", kUnitMB, texts::kSplitPieceLarger},
+      {2000000, "1999", kUnitByte, texts::kSplitTooManyPieces},
+      {5000, "4097", kUnitMB, texts::kSplitPieceLarger},         // not 1 MB after wrapping
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sourceSize << " bytes / '" << c.field << "' unit " << c.unit);
+    MakeSource("f.bin", c.sourceSize);
+    ui = {};
+    EXPECT_EQ(Split("f.bin", ReadPieceSizeField(c.field), c.unit), OperationOutcome::Refused);
+    EXPECT_EQ(ui.events, (std::vector<std::string>{"Notify " + T(c.message)}));
+    EXPECT_FALSE(std::filesystem::exists(Folder("f.bin")));
+    EXPECT_NE(source, nullptr) << "a refused split keeps the source open";
+  }
+}
+
+TEST_F(SplitTest, PieceSizeFieldAndUnitsReadAsTheWindowReadsThem) {
+  struct Case {
+    const char* text;
+    std::uint32_t value;
+  } fields[] = {{"", 0}, {"abc", 0}, {"12x", 0}, {"-5", 0}, {"0", 0}, {"700", 700}, {" 64 ", 64},
+                {"2147483647", 2147483647u}, {"2147483648", 0}, {"99999999999999999999", 0}};
+  for (const auto& f : fields) EXPECT_EQ(ReadPieceSizeField(f.text), f.value) << f.text;
+
+  // Worked out in 64 bits: 4096 MB is 4 GiB, not 0, and 4097 MB is not 1 MB.
+  EXPECT_EQ(PieceSizeBytes(4096, kUnitMB), 4ull << 30);
+  EXPECT_EQ(PieceSizeBytes(4097, kUnitMB), 4097ull << 20);
+  EXPECT_EQ(PieceSizeBytes(2147483647u, kUnitKB), 2147483647ull << 10);
+  EXPECT_EQ(PieceSizeBytes(700, kUnitByte), 700u);
+  EXPECT_EQ(PieceSizeBytes(700, 5), 700u);
+}
+
+TEST_F(SplitTest, ProgressMessagesAndRecordComeInTheirOrder) {
+  MakeSource("five.bin", 5 * 1024);
+  ASSERT_EQ(Split("five.bin", 1, kUnitKB), OperationOutcome::Finished);
+  std::vector<std::string> expected = {"Show", "SetText 正在分割...", "SetRange 5", "SetPos 1"};
+  for (int k = 1; k <= 6; ++k) {
+    expected.push_back("SetText 正在分割生成 five.bin.00" + std::to_string(k));
+    expected.push_back("SetPos " + std::to_string(k));
+  }
+  expected.push_back("Inform 分割成功 | Fendrill");
+  expected.push_back("Hide");
+  expected.push_back("Append 分割" + (dir / "five.bin") + "\t生成子文件6个");
+  EXPECT_EQ(ui.events, expected);
+  ASSERT_EQ(ui.records.size(), 1u);
+  EXPECT_EQ(ui.records[0].first, "2004年01月09日07:05:03");
+  EXPECT_GE(ui.repaints, 7u);
+}
+
+TEST_F(SplitTest, WithoutProgressTheDisplayIsNeverTouched) {
+  MakeSource("quiet.bin", 3000);
+  ASSERT_EQ(Split("quiet.bin", 1, kUnitKB, false, false), OperationOutcome::Finished);
+  EXPECT_EQ(ui.events, (std::vector<std::string>{"Inform 分割成功 | Fendrill",
+                                                 "Append 分割" + (dir / "quiet.bin") + "\t生成子文件3个"}));
+  EXPECT_EQ(ui.repaints, 0u);
+}
+
+TEST_F(SplitTest, SelfMergeFileHoldsOneLineNamingEveryPieceInOrder) {
+  MakeSource("R&D 100%.txt", 2048);
+  ASSERT_EQ(Split("R&D 100%.txt", 1, kUnitKB, true), OperationOutcome::Finished);
+  EXPECT_EQ(ReadFile(Folder("R&D 100%.txt") + "/R&D 100%.txt.bat"),
+            R"(copy "R&D 100%%.txt.001"/b+"R&D 100%%.txt.002"/b+"R&D 100%%.txt.003"/b "R&D 100%%.txt")");
+  EXPECT_TRUE(summary.selfMergeWritten);
+}
+
+TEST_F(SplitTest, ChineseNamesAreStoredAsGbk) {
+  MakeSource("报告.doc", 3000);
+  ASSERT_EQ(Split("报告.doc", 1, kUnitKB, true), OperationOutcome::Finished);
+  const std::string gbk = "\xB1\xA8\xB8\xE6.doc";
+  EXPECT_EQ(ReadFile(Folder("报告.doc") + "/报告.doc.duv"), gbk);
+  EXPECT_EQ(ReadFile(Folder("报告.doc") + "/报告.doc.bat"),
+            "copy \"" + gbk + ".001\"/b+\"" + gbk + ".002\"/b+\"" + gbk + ".003\"/b \"" + gbk + "\"");
+}
+
+TEST_F(SplitTest, NameTheInterpreterCannotQuoteGetsNoSelfMergeFileButTheSplitGoesOn) {
+  const std::string name = "say \"hi\".txt";
+  MakeSource(name, 3000);
+  ASSERT_EQ(Split(name, 1, kUnitKB, true), OperationOutcome::Finished);
+  EXPECT_FALSE(std::filesystem::exists(Folder(name) + "/" + name + ".bat"));
+  EXPECT_FALSE(summary.selfMergeWritten);
+  EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeUnsafeName)}));
+  EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+  EXPECT_EQ(ListFolder(Folder(name)).size(), 4u);  // three pieces and the name file
+}
+
+TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
+  MakeSource("x.bin", 5000, 1);
+  ASSERT_EQ(Split("x.bin", 1000, kUnitByte, true), OperationOutcome::Finished);  // .001-.006 and .bat
+  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap: not ours to judge");
+  const std::string second = MakeSource("x.bin", 2500, 2);
+  ASSERT_EQ(Split("x.bin", 1000, kUnitByte), OperationOutcome::Finished);
+  // Without the cleanup .004-.006 of the first split would stay and a merge
+  // would append them to the new file.
+  EXPECT_EQ(ListFolder(Folder("x.bin")),
+            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv"}));
+  std::string joined;
+  for (int k = 1; std::filesystem::exists(Piece("x.bin", k)); ++k) joined += ReadFile(Piece("x.bin", k));
+  EXPECT_EQ(joined, second);
+}
+
+TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
+  testing::TempDir elsewhere;
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  MakeSource("data.bin", 2500);
+  EXPECT_EQ(Split("data.bin", 1, kUnitKB), OperationOutcome::Finished);
+  EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
+  EXPECT_TRUE(ListFolder(elsewhere.path().string()).empty());
+  EXPECT_EQ(ListFolder(Folder("data.bin")).size(), 4u);
+  EXPECT_EQ(summary.folder, Folder("data.bin"));
+  std::filesystem::current_path(before);
+}
+
+TEST_F(SplitTest, AFileInTheWayOfThePiecesFolderStopsTheSplitBeforeAnythingIsWritten) {
+  testing::TempDir elsewhere;
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  MakeSource("data.bin", 2500);
+  WriteFile(Folder("data.bin"), "an unrelated file");
+  try {
+    Split("data.bin", 1, kUnitKB);
+    ADD_FAILURE() << "expected the file layer's error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.path(), Folder("data.bin"));
+  }
+  std::filesystem::current_path(before);
+  // Nothing went into the current directory or next to the source instead.
+  EXPECT_TRUE(ListFolder(elsewhere.path().string()).empty());
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"data.bin", "data.bin子文件"}));
+  EXPECT_EQ(ReadFile(Folder("data.bin")), "an unrelated file");
+  EXPECT_TRUE(ui.records.empty());
+  EXPECT_TRUE(ui.informed.empty());
+}
+
+// The real file system, except that the piece named `failAt` cannot be
+// written past its first `allowBytes` bytes, as on a full disk.
+class FullDiskFiles : public testing::FixedClockFiles {
+ public:
+  std::string failAt;
+  std::size_t allowBytes = 0;
+
+  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override {
+    auto real = PosixFileService::CreateForWrite(path);
+    if (failAt.empty() || BaseName(path) != failAt) return real;
+    return std::make_unique<Limited>(std::move(real), allowBytes);
+  }
+
+ private:
+  class Limited : public OpenFile {
+   public:
+    Limited(std::unique_ptr<OpenFile> f, std::size_t allow) : f_(std::move(f)), allow_(allow) {}
+    std::size_t Read(std::span<char> b) override { return f_->Read(b); }
+    void Write(std::span<const char> b) override {
+      if (b.size() > allow_) {
+        f_->Write(b.first(allow_));
+        ThrowFileError(f_->FullPath(), ENOSPC);
+      }
+      allow_ -= b.size();
+      f_->Write(b);
+    }
+    std::uint64_t Length() const override { return f_->Length(); }
+    void Rewind() override { f_->Rewind(); }
+    const std::string& FullPath() const override { return f_->FullPath(); }
+
+   private:
+    std::unique_ptr<OpenFile> f_;
+    std::size_t allow_;
+  };
+};
+
+TEST_F(SplitTest, AFailedWriteRemovesThePartialSetAndAFurtherStartBeginsAgain) {
+  FullDiskFiles full;
+  full.failAt = "big.bin.003";
+  full.allowBytes = 100;
+  const std::string bytes = PatternBytes(5000);
+  WriteFile(dir / "big.bin", bytes);
+  source = full.OpenReadExclusive(dir / "big.bin");
+  SplitRequest r{.files = full, .source = source, .sourceName = "big.bin", .sizeValue = 1000,
+                 .unit = kUnitByte, .createBatch = true, .showProgress = true,
+                 .progress = ui, .prompter = ui, .log = ui};
+  try {
+    SplitFile(r);
+    ADD_FAILURE() << "expected the file layer's error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.errnoValue(), ENOSPC);
+    EXPECT_EQ(e.path(), Piece("big.bin", 3));
+  }
+  // No piece that could pass for part of a complete set is left.
+  EXPECT_FALSE(std::filesystem::exists(Folder("big.bin")));
+  EXPECT_TRUE(ui.informed.empty());
+  EXPECT_TRUE(ui.records.empty());
+  ASSERT_NE(source, nullptr) << "the source stays chosen";
+  EXPECT_EQ(ReadFile(dir / "big.bin"), bytes);
+
+  // The disk has room again: the same start reads the source from its start.
+  full.failAt.clear();
+  ui = {};
+  ASSERT_EQ(SplitFile(r), OperationOutcome::Finished);
+  std::string joined;
+  for (int k = 1; k <= 6; ++k) joined += ReadFile(Piece("big.bin", k));
+  EXPECT_EQ(joined, bytes);
+  EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+}
+
+TEST_F(SplitTest, AFailureInsideAnExistingFolderKeepsTheFolderAndWhatWasNotOurs) {
+  FullDiskFiles full;
+  WriteFile(dir / "k.bin", PatternBytes(3000));
+  std::filesystem::create_directory(Folder("k.bin"));
+  WriteFile(Folder("k.bin") + "/notes.txt", "mine");
+  full.failAt = "k.bin.duv";
+  source = full.OpenReadExclusive(dir / "k.bin");
+  SplitRequest r{.files = full, .source = source, .sourceName = "k.bin", .sizeValue = 1,
+                 .unit = kUnitKB, .createBatch = false, .showProgress = false,
+                 .progress = ui, .prompter = ui, .log = ui};
+  EXPECT_THROW(SplitFile(r), FileError);
+  EXPECT_EQ(ListFolder(Folder("k.bin")), (std::vector<std::string>{"notes.txt"}));
+}
+
+TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
+  // The length is taken when the split starts; a source cut short while it
+  // is being read ends early and the byte check catches it.
+  const std::string bytes = MakeSource("shrink.bin", 3000);
+  ASSERT_EQ(::truncate((dir / "shrink.bin").c_str(), 0), 0);  // before the split: checks refuse it
+  EXPECT_EQ(Split("shrink.bin", 1, kUnitKB), OperationOutcome::Refused);
+
+  class Lying : public OpenFile {
+   public:
+    explicit Lying(std::unique_ptr<OpenFile> f) : f_(std::move(f)) {}
+    std::size_t Read(std::span<char> b) override { return f_->Read(b); }
+    void Write(std::span<const char> b) override { f_->Write(b); }
+    std::uint64_t Length() const override { return f_->Length() + 500; }
+    void Rewind() override { f_->Rewind(); }
+    const std::string& FullPath() const override { return f_->FullPath(); }
+
+   private:
+    std::unique_ptr<OpenFile> f_;
+  };
+  source.reset();
+  WriteFile(dir / "shrink.bin", bytes);
+  source = std::make_unique<Lying>(files.OpenReadExclusive(dir / "shrink.bin"));
+  ui = {};
+  ASSERT_EQ(Split("shrink.bin", 1, kUnitKB, true), OperationOutcome::Finished);
+  EXPECT_FALSE(summary.bytesAddUp);
+  EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割未成功"}));
+  ASSERT_EQ(ui.records.size(), 1u) << "an unsuccessful split is still recorded";
+  EXPECT_EQ(ui.records[0].second, "分割" + (dir / "shrink.bin") + "\t生成子文件3个");
+  EXPECT_FALSE(std::filesystem::exists(Folder("shrink.bin") + "/shrink.bin.bat"));
+  EXPECT_EQ(ReadFile(Folder("shrink.bin") + "/shrink.bin.duv"), "shrink.bin");
+}
+
+// A source that reports more than 4 GiB without holding it on disk: reads
+// produce zeros, and pieces only count what they are given.
+class HugeFiles : public testing::FixedClockFiles {
+ public:
+  std::uint64_t sourceLength = 0;
+  std::size_t largestRead = 0;
+  std::vector<std::pair<std::string, std::uint64_t>> pieces;
+
+  class Zeros : public OpenFile {
+   public:
+    Zeros(HugeFiles& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+    std::size_t Read(std::span<char> b) override {
+      owner_.largestRead = std::max(owner_.largestRead, b.size());
+      std::uint64_t n = std::min<std::uint64_t>(b.size(), owner_.sourceLength - pos_);
+      pos_ += n;
+      return static_cast<std::size_t>(n);
+    }
+    void Write(std::span<const char>) override { ThrowFileError(path_, EBADF); }
+    std::uint64_t Length() const override { return owner_.sourceLength; }
+    void Rewind() override { pos_ = 0; }
+    const std::string& FullPath() const override { return path_; }
+
+   private:
+    HugeFiles& owner_;
+    std::string path_;
+    std::uint64_t pos_ = 0;
+  };
+
+  class Counter : public OpenFile {
+   public:
+    Counter(HugeFiles& owner, std::string path) : owner_(owner), path_(std::move(path)) {
+      owner_.pieces.emplace_back(BaseName(path_), 0);
+      index_ = owner_.pieces.size() - 1;
+    }
+    std::size_t Read(std::span<char>) override { return 0; }
+    void Write(std::span<const char> b) override { owner_.pieces[index_].second += b.size(); }
+    std::uint64_t Length() const override { return owner_.pieces[index_].second; }
+    void Rewind() override {}
+    const std::string& FullPath() const override { return path_; }
+
+   private:
+    HugeFiles& owner_;
+    std::string path_;
+    std::size_t index_;
+  };
+
+  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override {
+    return std::make_unique<Counter>(*this, path);
+  }
+};
+
+TEST_F(SplitTest, SourcesAndPiecesPast4GiBAreSizedIn64Bits) {
+  struct Case {
+    std::uint32_t value;
+    std::vector<std::uint64_t> sizes;
+  } cases[] = {
+      // 4096 MB is a 4 GiB piece, not a piece size of 0.
+      {4096, {4ull << 30, (1ull << 30) + 3}},
+      {2048, {2ull << 30, 2ull << 30, (1ull << 30) + 3}},
+      {4097, {4097ull << 20, (5ull << 30) + 3 - (4097ull << 20)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    HugeFiles huge;
+    huge.sourceLength = (5ull << 30) + 3;
+    source = std::make_unique<HugeFiles::Zeros>(huge, dir / "huge.img");
+    ui = {};
+    SplitRequest r{.files = huge, .source = source, .sourceName = "huge.img", .sizeValue = c.value,
+                   .unit = kUnitMB, .createBatch = false, .showProgress = true,
+                   .progress = ui, .prompter = ui, .log = ui};
+    SplitSummary s;
+    ASSERT_EQ(SplitFile(r, &s), OperationOutcome::Finished);
+    EXPECT_TRUE(s.bytesAddUp);
+    ASSERT_EQ(huge.pieces.size(), c.sizes.size() + 1);  // and the name file
+    for (std::size_t k = 0; k < c.sizes.size(); ++k) {
+      EXPECT_EQ(huge.pieces[k].first, PieceName("huge.img", k + 1));
+      EXPECT_EQ(huge.pieces[k].second, c.sizes[k]);
+    }
+    EXPECT_EQ(huge.pieces.back().first, "huge.img.duv");
+    EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+    // Gigabyte pieces go through a small buffer, never one of the piece size.
+    EXPECT_LE(huge.largestRead, kCopyBufferSize);
+  }
+}
+
+TEST_F(SplitTest, TheSourceIsHeldExclusivelyWhileChosen) {
+  MakeSource("held.bin", 3000);
+  EXPECT_EQ(files.OpenReadExclusive(dir / "held.bin"), nullptr);
+  EXPECT_EQ(files.OpenReadDenyWrite(dir / "held.bin"), nullptr);
+  ASSERT_EQ(Split("held.bin", 1, kUnitKB), OperationOutcome::Finished);
+  EXPECT_NE(files.OpenReadExclusive(dir / "held.bin"), nullptr) << "released when the split finished";
+  // Readers that deny writers share the file with each other.
+  auto a = files.OpenReadDenyWrite(Piece("held.bin", 1));
+  auto b = files.OpenReadDenyWrite(Piece("held.bin", 1));
+  EXPECT_NE(a, nullptr);
+  EXPECT_NE(b, nullptr);
+}
+
+// GNU split is the peer: cut the same file the same way, the pieces must be
+// the same bytes under the same numbers.
+TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
+  if (std::system("split --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU split not installed";
+  struct Case {
+    std::uint64_t size;
+    std::uint32_t piece;
+  } cases[] = {{100000, 7000}, {65536, 4096}, {1 << 20, 100000}, {12345, 12345}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string name = "peer" + std::to_string(c.size) + ".bin";
+    MakeSource(name, c.size, static_cast<std::uint32_t>(c.piece));
+    ASSERT_EQ(Split(name, c.piece, kUnitByte, false, false), OperationOutcome::Finished);
+    testing::TempDir gnu;
+    const std::string cmd = "cd '" + gnu.path().string() + "' && split -b " + std::to_string(c.piece) +
+                            " -a 3 --numeric-suffixes=1 '" + (dir / name) + "' '" + name + ".'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto theirs = ListFolder(gnu.path().string());
+    ASSERT_FALSE(theirs.empty());
+    std::uint64_t k = 1;
+    for (; k <= summary.pieceCount; ++k) {
+      const std::string ours = Piece(name, k);
+      if (std::filesystem::file_size(ours) == 0) {
+        EXPECT_EQ(k, summary.pieceCount) << "only the last piece may be empty";
+        continue;
+      }
+      ASSERT_LE(k, theirs.size());
+      EXPECT_EQ(theirs[k - 1], PieceName(name, k));
+      EXPECT_EQ(ReadFile(ours), ReadFile(gnu / theirs[k - 1]));
+    }
+    const std::uint64_t nonEmpty =
+        std::filesystem::file_size(Piece(name, summary.pieceCount)) == 0 ? summary.pieceCount - 1 : summary.pieceCount;
+    EXPECT_EQ(theirs.size(), nonEmpty);
+  }
+}
+
+}  // namespace
+}  // namespace fendrill
