@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,7 @@ struct PeerCase {
   std::string pieceSize;  // as both tools take it
   std::string cliSize;
 };
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by " << c.cliSize; }
 
 class CliPeers : public ::testing::TestWithParam<PeerCase> {};
 

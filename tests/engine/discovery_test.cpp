@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,10 @@ struct CountCase {
   std::vector<std::string> names;  // created with 100 bytes each
   std::uint64_t count;
 };
+void PrintTo(const CountCase& c, std::ostream* os) {
+  for (const auto& n : c.names) *os << n << ' ';
+  *os << "-> " << c.count;
+}
 
 class DiscoveryCount : public ::testing::TestWithParam<CountCase> {};
 
@@ -74,6 +80,10 @@ struct TotalCase {
   std::uint64_t total;
   std::uint64_t kb;
 };
+void PrintTo(const TotalCase& c, std::ostream* os) {
+  for (auto n : c.lengths) *os << n << ' ';
+  *os << "-> " << c.total;
+}
 
 class DiscoveryTotal : public ::testing::TestWithParam<TotalCase> {};
 
@@ -186,6 +196,24 @@ struct NameCase {
   std::optional<std::string> proposed;
 };
 
+// Name bytes as printable ASCII, for test names.
+std::string Escaped(const std::string& bytes) {
+  if (bytes.empty()) return "(empty)";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x21 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out.size() > 40 ? out.substr(0, 20) + "..(" + std::to_string(bytes.size()) + " bytes)" : out;
+}
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << Escaped(c.bytes); }
+
 class NameFileReading : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(NameFileReading, ProposesOnlyASafeLastComponent) {
@@ -220,6 +248,9 @@ struct NameFileCase {
   std::optional<std::string> nameFile;  // none: no name file
   std::optional<std::string> proposed;  // none: nothing handed over
 };
+void PrintTo(const NameFileCase& c, std::ostream* os) {
+  *os << (c.nameFile ? Escaped(*c.nameFile) : std::string("(no name file)"));
+}
 
 class DiscoveryNameFile : public ::testing::TestWithParam<NameFileCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,7 @@ struct RoundTrip {
   std::uint32_t pieceBytes;
   std::uint64_t pieces;
 };
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.size << " bytes by " << c.pieceBytes; }
 
 class SplitThenMerge : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -164,6 +166,7 @@ struct PeerCase {
   std::uint64_t pieceBytes;
   std::uint64_t pieces;
 };
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by " << c.pieceBytes; }
 
 class GnuSplitPeer : public ::testing::TestWithParam<PeerCase> {};
 
@@ -234,6 +237,10 @@ struct WholePieceCase {
   std::vector<std::uint64_t> lengths;
   std::string chosen;
 };
+void PrintTo(const WholePieceCase& c, std::ostream* os) {
+  for (auto n : c.lengths) *os << n << ' ';
+  *os << "choosing " << c.chosen;
+}
 
 class MergeWholePieces : public ::testing::TestWithParam<WholePieceCase> {};
 
@@ -260,6 +267,9 @@ struct DamagedCase {
   std::vector<std::uint64_t> lengths;
   std::string misfit;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  for (auto n : c.lengths) *os << n << ' ';
+}
 
 class MergeDamagedSet : public ::testing::TestWithParam<DamagedCase> {};
 
