@@ -8,5 +8,7 @@
 namespace fendrill::cli {
 
 int RunSplit(const std::vector<std::string>& args);
+int RunInfo(const std::vector<std::string>& args);
+int RunMerge(const std::vector<std::string>& args);
 
 }  // namespace fendrill::cli

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     return cli::kExitOk;
   }
   if (command == "split") return cli::RunSplit(args);
+  if (command == "info") return cli::RunInfo(args);
+  if (command == "merge") return cli::RunMerge(args);
   cli::ReportUsageError(std::string(texts::kCliUnknownCommand) + command, texts::kCliUsage);
   return cli::kExitUsage;
 }

@@ -48,4 +48,43 @@ inline constexpr std::string_view kCliTooManyArguments = "参数太多";
 inline constexpr std::string_view kCliCannotOpen = "无法打开文件!";
 inline constexpr std::string_view kCliSeeHelp = "用 --help 查看用法。";
 
+// info and merge.
+inline constexpr std::string_view kCliInfoUsage =
+    "用法: fendrill-cli info FIRST_PIECE\n"
+    "\n"
+    "显示 FIRST_PIECE (一组子文件中的第一个，例如 report.doc.001) 所在的这组子文件的情况，\n"
+    "每项一行，名称和值之间用制表符分隔:\n"
+    "  第一个子文件   FIRST_PIECE 的完整路径\n"
+    "  共找到子文件   找到的子文件个数 (从 .002 起找到第一个缺号为止)\n"
+    "  文件大小       合并后文件的大小 (字节)\n"
+    "  合并后文件名   名字文件 (.duv) 给出的文件名 (没有名字文件时不显示)\n"
+    "\n"
+    "选项:\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 成功; 2 用法错误; 3 文件无法打开或文件操作失败\n";
+
+inline constexpr std::string_view kCliMergeUsage =
+    "用法: fendrill-cli merge [--yes] [--quiet] [-o NAME] FIRST_PIECE\n"
+    "\n"
+    "把 FIRST_PIECE 所在的这组子文件 (FIRST_PIECE 旁边的 .001, .002, ...) 合并成一个文件。\n"
+    "NAME 默认为名字文件 (.duv) 给出的文件名，没有时为去掉最后扩展名的 FIRST_PIECE；\n"
+    "相对的 NAME 放在子文件所在的文件夹中。合并先写入临时文件，全部子文件复制完后\n"
+    "才替换 NAME，所以失败时原有文件保持不变。\n"
+    "\n"
+    "选项:\n"
+    "  -o NAME   合并后文件名\n"
+    "  --yes     NAME 已存在时直接覆盖，不再询问 (没有终端且没有 --yes 时不覆盖)\n"
+    "  --quiet   不显示进度\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 合并成功; 1 被检查拒绝或不覆盖; 2 用法错误; 3 文件操作失败;\n"
+    "          4 合并未成功 (合并期间子文件被改动)\n";
+
+inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
+inline constexpr std::string_view kCliInfoCount = "共找到子文件";
+inline constexpr std::string_view kCliInfoTotal = "文件大小";
+inline constexpr std::string_view kCliInfoName = "合并后文件名";
+inline constexpr std::string_view kCliMissingValue = "选项缺少参数: ";
+
 }  // namespace fendrill::texts

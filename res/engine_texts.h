@@ -68,4 +68,22 @@ inline constexpr ErrnoText kErrnoTexts[] = {
     {EINVAL, "参数无效"},
 };
 
+// Discovery and merge.
+inline constexpr std::string_view kCannotOpenFile = "无法打开文件";
+inline constexpr std::string_view kMergeEmptyName = "请输入合并后文件名";
+inline constexpr std::string_view kMergeReplacePrefix = "文件";
+inline constexpr std::string_view kMergeReplaceSuffix = "已存在，要覆盖吗";
+inline constexpr std::string_view kMergeNoMemory = "内存不足，不能进行合并操作";
+inline constexpr std::string_view kMergeProgressStart = "正在合并";
+inline constexpr std::string_view kMergeProgressPiece = "正在合并 ";
+inline constexpr std::string_view kMergeSucceeded = "合并成功";
+inline constexpr std::string_view kMergeFailed = "合并未成功";
+// A piece whose length does not fit the set: named between the two parts.
+inline constexpr std::string_view kMergeMismatchPrefix = "子文件";
+inline constexpr std::string_view kMergeMismatchSuffix =
+    "的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。";
+// Bytes copied differ from the pieces' lengths: a piece changed meanwhile.
+inline constexpr std::string_view kMergeChangedDuring =
+    "合并期间有子文件被改动，合并结果已丢弃。";
+
 }  // namespace fendrill::texts

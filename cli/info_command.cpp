@@ -1,0 +1,70 @@
+#include <iostream>
+
+#include "cli_support.h"
+#include "cli_texts.h"
+#include "commands.h"
+#include "merge.h"
+
+namespace fendrill::cli {
+
+namespace {
+
+// Each result on its own line as soon as discovery knows it, so what was
+// found before a failure is still printed.
+class PrintingSink : public DiscoverySink {
+ public:
+  void ShowPath(const std::string& fullPath) override { Line(texts::kCliInfoFirstPiece, fullPath); }
+  void ShowCount(std::uint64_t count) override { Line(texts::kCliInfoCount, std::to_string(count)); }
+  void ShowTotal(std::uint64_t total) override { Line(texts::kCliInfoTotal, std::to_string(total)); }
+  void ShowProposedName(const std::string& name) override { Line(texts::kCliInfoName, name); }
+
+ private:
+  static void Line(std::string_view label, const std::string& value) {
+    std::cout << label << '\t' << value << std::endl;
+  }
+};
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& args) {
+  std::vector<std::string> operands;
+  bool optionsDone = false;
+  for (const auto& a : args) {
+    if (!optionsDone && a == "--") { optionsDone = true; continue; }
+    if (!optionsDone && (a == "--help" || a == "-h")) {
+      std::cout << texts::kCliInfoUsage;
+      return kExitOk;
+    }
+    if (!optionsDone && a.size() > 1 && a[0] == '-') {
+      ReportUsageError(std::string(texts::kCliUnknownOption) + a, texts::kCliInfoUsage);
+      return kExitUsage;
+    }
+    operands.push_back(a);
+  }
+  if (operands.empty()) {
+    ReportUsageError(std::string(texts::kCliMissingArguments), texts::kCliInfoUsage);
+    return kExitUsage;
+  }
+  if (operands.size() > 1) {
+    ReportUsageError(std::string(texts::kCliTooManyArguments), texts::kCliInfoUsage);
+    return kExitUsage;
+  }
+
+  PosixFileService files;
+  TerminalPrompter prompter;
+  PrintingSink sink;
+  std::unique_ptr<OpenFile> firstPiece;
+  try {
+    auto info = DiscoverPieceSet({.files = files,
+                                  .chosenPath = operands[0],
+                                  .firstPiece = firstPiece,
+                                  .prompter = prompter,
+                                  .sink = sink});
+    return info ? kExitOk : kExitFileError;
+  } catch (const FileError& e) {
+    ReportFileError(e);
+    return kExitFileError;
+  }
+}
+
+}  // namespace fendrill::cli

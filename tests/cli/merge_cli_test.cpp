@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "piece_set.h"
+#include "test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+std::string Quote(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs fendrill-cli from `cwd` with no terminal on standard input.
+Result Cli(const std::vector<std::string>& args, const std::string& cwd = "/") {
+  TempDir capture;
+  std::string command = "cd " + Quote(cwd) + " && " + Quote(FENDRILL_CLI_PATH);
+  for (const auto& a : args) command += " " + Quote(a);
+  command += " </dev/null >" + Quote(capture / "out") + " 2>" + Quote(capture / "err");
+  const int raw = std::system(command.c_str());
+  Result r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(capture / "out");
+  r.err = ReadFile(capture / "err");
+  return r;
+}
+
+std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths) {
+  std::string joined;
+  for (std::size_t k = 0; k < lengths.size(); ++k) {
+    std::string bytes = PatternBytes(lengths[k], static_cast<std::uint32_t>(k + 3));
+    WriteFile(dir / PieceName(title, k + 1), bytes);
+    joined += bytes;
+  }
+  return joined;
+}
+
+TEST(CliInfo, PrintsOneTabSeparatedItemALine) {
+  TempDir dir;
+  MakeSet(dir, "a", {1024, 1024, 300});
+  WriteFile(dir / "a.duv", "a.txt");
+  Result r = Cli({"info", dir / "a.001"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "第一个子文件\t" + dir / "a.001" + "\n共找到子文件\t3\n文件大小\t2348\n合并后文件名\ta.txt\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CliInfo, WithoutANameFileTheNameLineIsLeftOut) {
+  TempDir dir;
+  MakeSet(dir, "a", {10});
+  Result r = Cli({"info", "a.001"}, dir.path().string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "第一个子文件\t" + dir / "a.001" + "\n共找到子文件\t1\n文件大小\t10\n");
+}
+
+TEST(CliInfo, UnopenablePieceAndUsageErrors) {
+  TempDir dir;
+  Result missing = Cli({"info", dir / "x.001"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "无法打开文件x.001\n");
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"info"}, {"info", "a.001", "b.001"}, {"info", "--bogus", "a.001"}}) {
+    Result r = Cli(args);
+    EXPECT_EQ(r.status, 2) << args.size();
+    EXPECT_NE(r.err.find("用法: fendrill-cli info"), std::string::npos);
+  }
+  Result help = Cli({"info", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("用法: fendrill-cli info", 0), 0u);
+}
+
+TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {1000, 1000, 10});
+  WriteFile(dir / "a.duv", "报告.doc");
+  Result r = Cli({"merge", "--quiet", dir / "a.001"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(ReadFile(dir / "报告.doc") == joined);
+  EXPECT_EQ(r.out.rfind("合并成功\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\t合并a.001等文件\t生成文件" + dir / "报告.doc" + "\n"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "report.doc", {50, 5});
+  Result r = Cli({"merge", "--quiet", dir / "report.doc.001"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(ReadFile(dir / "report.doc"), joined);
+}
+
+TEST(CliMerge, RelativeNameIsTakenInThePiecesFolder) {
+  TempDir dir;
+  TempDir cwd;
+  const std::string joined = MakeSet(dir, "a", {50, 5});
+  Result r = Cli({"merge", "--quiet", "-o", "joined.bin", dir / "a.001"}, cwd.path().string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(dir / "joined.bin"), joined);
+  EXPECT_TRUE(ListFolder(cwd.path().string()).empty());
+}
+
+TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {50, 5});
+  WriteFile(dir / "out", PatternBytes(500));
+
+  Result declined = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
+  EXPECT_EQ(declined.status, 1);
+  EXPECT_NE(declined.err.find("文件out已存在，要覆盖吗"), std::string::npos);
+  EXPECT_EQ(declined.out, "");
+  EXPECT_EQ(ReadFile(dir / "out"), PatternBytes(500));
+
+  Result replaced = Cli({"merge", "--quiet", "--yes", "-o", "out", dir / "a.001"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(ReadFile(dir / "out"), joined);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "out"}));
+}
+
+TEST(CliMerge, DamagedSetIsRefused) {
+  TempDir dir;
+  MakeSet(dir, "a", {50, 40, 5});
+  Result r = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("子文件a.002的大小与这组子文件不符"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST(CliMerge, FileErrorsAndUsageErrors) {
+  TempDir dir;
+  MakeSet(dir, "a", {50, 5});
+  Result noFolder = Cli({"merge", "--quiet", "-o", "no/such/out", dir / "a.001"});
+  EXPECT_EQ(noFolder.status, 3);
+  EXPECT_NE(noFolder.err.find("文件操作失败："), std::string::npos);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002"}));
+
+  Result missing = Cli({"merge", dir / "b.001"});
+  EXPECT_EQ(missing.status, 3);
+  EXPECT_EQ(missing.err, "无法打开文件b.001\n");
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"merge"}, {"merge", "-o"}, {"merge", "--force", "a.001"}, {"merge", "a.001", "b.001"}}) {
+    Result r = Cli(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_NE(r.err.find("用法: fendrill-cli merge"), std::string::npos);
+  }
+}
+
+struct PeerCase {
+  std::uint64_t size;
+  std::string pieceSize;  // as both tools take it
+  std::string cliSize;
+};
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by " << c.cliSize; }
+
+class CliPeers : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(CliPeers, SetsCutByEitherToolComeBackByteIdentical) {
+  TempDir dir;
+  const std::string source = PatternBytes(GetParam().size, 11);
+  fs::create_directory(dir / "gnu");
+  WriteFile(dir / "gnu/file.bin", source);
+  WriteFile(dir / "file.bin", source);
+
+  const std::string cut = "cd " + Quote(dir / "gnu") + " && split -b " + GetParam().pieceSize +
+                          " -a 3 --numeric-suffixes=1 file.bin file.bin.";
+  ASSERT_EQ(std::system(cut.c_str()), 0);
+  Result gnu = Cli({"merge", "--quiet", "-o", "joined", dir / "gnu/file.bin.001"});
+  EXPECT_EQ(gnu.status, 0) << gnu.err;
+  EXPECT_TRUE(ReadFile(dir / "gnu/joined") == source);
+
+  Result split = Cli({"split", "--quiet", dir / "file.bin", GetParam().cliSize});
+  ASSERT_EQ(split.status, 0) << split.err;
+  Result ours = Cli({"merge", "--quiet", dir / "file.bin子文件/file.bin.001"});
+  EXPECT_EQ(ours.status, 0) << ours.err;
+  EXPECT_TRUE(ReadFile(dir / "file.bin子文件/file.bin") == source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CliPeers,
+                         ::testing::Values(PeerCase{3 << 20, "1048576", "1MB"},  // exact multiple
+                                           PeerCase{100000, "4096", "4KB"},
+                                           PeerCase{777, "100", "100B"}));
+
+}  // namespace
+}  // namespace fendrill::testing

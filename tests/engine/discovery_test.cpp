@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "merge.h"
+#include "piece_set.h"
+#include "test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+// What discovery handed over, in order.
+struct SinkRecorder : DiscoverySink {
+  std::vector<std::string> shown;
+  void ShowPath(const std::string& p) override { shown.push_back("path " + p); }
+  void ShowCount(std::uint64_t c) override { shown.push_back("count " + std::to_string(c)); }
+  void ShowTotal(std::uint64_t t) override { shown.push_back("total " + std::to_string(t)); }
+  void ShowProposedName(const std::string& n) override { shown.push_back("name " + n); }
+};
+
+struct Discovery {
+  PosixFileService files;
+  Recorder recorder;
+  SinkRecorder sink;
+  std::unique_ptr<OpenFile> firstPiece;
+
+  std::optional<PieceSetInfo> Run(const std::string& chosen) {
+    return DiscoverPieceSet({.files = files,
+                             .chosenPath = chosen,
+                             .firstPiece = firstPiece,
+                             .prompter = recorder,
+                             .sink = sink});
+  }
+};
+
+struct CountCase {
+  std::vector<std::string> names;  // created with 100 bytes each
+  std::uint64_t count;
+};
+void PrintTo(const CountCase& c, std::ostream* os) {
+  for (const auto& n : c.names) *os << n << ' ';
+  *os << "-> " << c.count;
+}
+
+class DiscoveryCount : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(DiscoveryCount, CountsFromPieceTwoToTheFirstGap) {
+  TempDir dir;
+  for (const auto& n : GetParam().names) WriteFile(dir / n, PatternBytes(100));
+  Discovery d;
+  auto info = d.Run(dir / "a.001");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->count, GetParam().count);
+  EXPECT_EQ(info->total, 100 * GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, DiscoveryCount,
+    ::testing::Values(CountCase{{"a.001", "a.002", "a.003", "a.005"}, 3},  // the gap stops it
+                      CountCase{{"a.001"}, 1},
+                      CountCase{{"a.001", "a.003"}, 1},
+                      // Another title's pieces and a name file are not counted.
+                      CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}));
+
+TEST(Discovery, FolderOfThePieceNumberIsNoPiece) {
+  TempDir dir;
+  WriteFile(dir / "a.001", "x");
+  fs::create_directory(dir / "a.002");
+  Discovery d;
+  auto info = d.Run(dir / "a.001");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->count, 1u);
+}
+
+struct TotalCase {
+  std::vector<std::uint64_t> lengths;
+  std::uint64_t total;
+  std::uint64_t kb;
+};
+void PrintTo(const TotalCase& c, std::ostream* os) {
+  for (auto n : c.lengths) *os << n << ' ';
+  *os << "-> " << c.total;
+}
+
+class DiscoveryTotal : public ::testing::TestWithParam<TotalCase> {};
+
+TEST_P(DiscoveryTotal, TotalIsTheSumOfThePiecesAndItsKBIsTruncated) {
+  TempDir dir;
+  const auto& c = GetParam();
+  for (std::size_t k = 0; k < c.lengths.size(); ++k) {
+    WriteFile(dir / PieceName("a", k + 1), PatternBytes(c.lengths[k], static_cast<std::uint32_t>(k)));
+  }
+  Discovery d;
+  auto info = d.Run(dir / "a.001");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->total, c.total);
+  EXPECT_EQ(info->total >> 10, c.kb);
+  EXPECT_EQ(d.sink.shown.at(2), "total " + std::to_string(c.total));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, DiscoveryTotal,
+                         ::testing::Values(TotalCase{{10240}, 10240, 10},
+                                           TotalCase{{1024, 1024, 300}, 2348, 2},
+                                           TotalCase{{1024, 1024, 0}, 2048, 2},
+                                           TotalCase{{0}, 0, 0}));
+
+TEST(Discovery, HandsOverPathCountTotalAndNameInThatOrder) {
+  TempDir dir;
+  WriteFile(dir / "a.001", PatternBytes(1024));
+  WriteFile(dir / "a.002", PatternBytes(1024, 2));
+  WriteFile(dir / "a.003", PatternBytes(300, 3));
+  WriteFile(dir / "a.duv", "a.txt");
+  Discovery d;
+  auto info = d.Run(dir / "a.001");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(d.sink.shown, (std::vector<std::string>{"path " + dir / "a.001", "count 3",
+                                                     "total 2348", "name a.txt"}));
+  EXPECT_EQ(info->chosenPath, dir / "a.001");
+  EXPECT_EQ(info->folder, dir.path().string());
+  EXPECT_EQ(info->pieceTitle, "a");
+  EXPECT_EQ(info->proposedName, "a.txt");
+  ASSERT_TRUE(d.firstPiece);
+  EXPECT_EQ(d.firstPiece->FullPath(), dir / "a.001");
+  EXPECT_TRUE(d.recorder.events.empty());
+}
+
+TEST(Discovery, ChoosingTheShortLastPieceStillSumsThePieces) {
+  // Taking the chosen piece's length for every piece would give 900.
+  TempDir dir;
+  WriteFile(dir / "a.001", PatternBytes(1024));
+  WriteFile(dir / "a.002", PatternBytes(1024, 2));
+  WriteFile(dir / "a.003", PatternBytes(300, 3));
+  Discovery d;
+  auto info = d.Run(dir / "a.003");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->pieceTitle, "a");
+  EXPECT_EQ(info->count, 3u);
+  EXPECT_EQ(info->total, 2348u);
+  EXPECT_EQ(d.firstPiece->FullPath(), dir / "a.003");
+}
+
+TEST(Discovery, PieceTitleDropsOnlyTheLastExtension) {
+  EXPECT_EQ(PieceTitleOf("/x/report.doc.001"), "report.doc");
+  EXPECT_EQ(PieceTitleOf("/x/report.001"), "report");
+  EXPECT_EQ(PieceTitleOf("/x.y/report"), "report");
+}
+
+TEST(Discovery, RelativeChoiceIsShownAsAFullPath) {
+  TempDir dir;
+  WriteFile(dir / "a.001", "abc");
+  const auto before = fs::current_path();
+  fs::current_path(dir.path());
+  Discovery d;
+  auto info = d.Run("a.001");
+  fs::current_path(before);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->chosenPath, dir / "a.001");
+  EXPECT_EQ(d.sink.shown.front(), "path " + dir / "a.001");
+}
+
+TEST(Discovery, UnopenableChoiceIsReportedAndTheEarlierPieceIsClosed) {
+  TempDir dir;
+  WriteFile(dir / "a.001", "abc");
+  Discovery d;
+  ASSERT_TRUE(d.Run(dir / "a.001"));
+  ASSERT_TRUE(d.firstPiece);
+  d.sink.shown.clear();
+
+  EXPECT_FALSE(d.Run(dir / "b.001"));
+  EXPECT_EQ(d.recorder.notified, std::vector<std::string>{"无法打开文件b.001"});
+  EXPECT_FALSE(d.firstPiece);
+  EXPECT_TRUE(d.sink.shown.empty());
+}
+
+TEST(Discovery, PieceHeldByAnotherStopsAfterTheCountWithTheChoiceStillOpen) {
+  TempDir dir;
+  WriteFile(dir / "a.001", PatternBytes(10));
+  WriteFile(dir / "a.002", PatternBytes(10, 2));
+  WriteFile(dir / "a.003", PatternBytes(5, 3));
+  WriteFile(dir / "a.duv", "a.txt");
+  PosixFileService other;
+  auto held = other.OpenReadExclusive(dir / "a.003");
+  ASSERT_TRUE(held);
+
+  Discovery d;
+  EXPECT_THROW(d.Run(dir / "a.001"), FileError);
+  EXPECT_EQ(d.sink.shown, (std::vector<std::string>{"path " + dir / "a.001", "count 3"}));
+  EXPECT_TRUE(d.firstPiece);
+}
+
+struct NameCase {
+  std::string bytes;
+  std::optional<std::string> proposed;
+};
+
+// Name bytes as printable ASCII, for test names.
+std::string Escaped(const std::string& bytes) {
+  if (bytes.empty()) return "(empty)";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c >= 0x21 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out.size() > 40 ? out.substr(0, 20) + "..(" + std::to_string(bytes.size()) + " bytes)" : out;
+}
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << Escaped(c.bytes); }
+
+class NameFileReading : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameFileReading, ProposesOnlyASafeLastComponent) {
+  EXPECT_EQ(ProposedNameFromNameFile(GetParam().bytes), GetParam().proposed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameFileReading,
+    ::testing::Values(NameCase{"a.txt", "a.txt"},
+                      NameCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},  // GBK bytes
+                      NameCase{"报告.doc", "报告.doc"},              // UTF-8 bytes
+                      NameCase{"../../etc/passwd", "passwd"},
+                      NameCase{"C:\\docs\\report.doc", "report.doc"},
+                      NameCase{"/abs/dir/", std::nullopt},
+                      NameCase{"", std::nullopt},
+                      NameCase{".", std::nullopt},
+                      NameCase{"x/..", std::nullopt},
+                      NameCase{"a\nb.txt", std::nullopt},
+                      NameCase{std::string("a\0b", 3), std::nullopt},
+                      NameCase{"a\xC2\x85" "b", std::nullopt},  // U+0085
+                      NameCase{std::string(254, 'n'), std::string(254, 'n')},
+                      NameCase{std::string(255, 'n'), std::nullopt}));
+
+TEST(Discovery, GbkNameWhoseSecondByteIsABackslashIsKept) {
+  // 縗 is 0xBF 0x5C in GBK: its second byte is a backslash.
+  const std::string gbk = EncodeStoredName("縗.txt");
+  ASSERT_EQ(gbk.substr(0, 2), "\xBF\x5C");
+  EXPECT_EQ(ProposedNameFromNameFile(gbk), "縗.txt");
+}
+
+struct NameFileCase {
+  std::optional<std::string> nameFile;  // none: no name file
+  std::optional<std::string> proposed;  // none: nothing handed over
+};
+void PrintTo(const NameFileCase& c, std::ostream* os) {
+  *os << (c.nameFile ? Escaped(*c.nameFile) : std::string("(no name file)"));
+}
+
+class DiscoveryNameFile : public ::testing::TestWithParam<NameFileCase> {};
+
+TEST_P(DiscoveryNameFile, ProposesTheNameFileOrThePieceTitle) {
+  TempDir dir;
+  WriteFile(dir / "a.001", "abc");
+  if (GetParam().nameFile) WriteFile(dir / "a.duv", *GetParam().nameFile);
+  Discovery d;
+  auto info = d.Run(dir / "a.001");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->proposedName, GetParam().proposed);
+  std::vector<std::string> expected{"path " + dir / "a.001", "count 1", "total 3"};
+  if (GetParam().proposed) expected.push_back("name " + *GetParam().proposed);
+  EXPECT_EQ(d.sink.shown, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, DiscoveryNameFile,
+                         ::testing::Values(NameFileCase{"a.txt", "a.txt"},
+                                           NameFileCase{std::string(300, 'n'), "a"},
+                                           NameFileCase{"", "a"},
+                                           NameFileCase{"sub/../../x.bin", "x.bin"},
+                                           NameFileCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},
+                                           NameFileCase{std::nullopt, std::nullopt}));
+
+}  // namespace
+}  // namespace fendrill::testing

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "merge.h"
+#include "piece_set.h"
+#include "split.h"
+#include "test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+struct NullSink : DiscoverySink {
+  void ShowPath(const std::string&) override {}
+  void ShowCount(std::uint64_t) override {}
+  void ShowTotal(std::uint64_t) override {}
+  void ShowProposedName(const std::string&) override {}
+};
+
+// A recorder that can act on the disk when the merge reports a piece done,
+// to stand in for another program touching the set mid-merge.
+struct ActingRecorder : Recorder {
+  std::function<void(const std::string&)> onText;
+  void SetText(const std::string& t) override {
+    Recorder::SetText(t);
+    if (onText) onText(t);
+  }
+};
+
+// Writes pieces title.001... with the given lengths; returns their bytes
+// joined.
+std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths) {
+  std::string joined;
+  for (std::size_t k = 0; k < lengths.size(); ++k) {
+    std::string bytes = PatternBytes(lengths[k], static_cast<std::uint32_t>(k + 7));
+    WriteFile(dir / PieceName(title, k + 1), bytes);
+    joined += bytes;
+  }
+  return joined;
+}
+
+struct Merge {
+  FixedClockFiles files;
+  ActingRecorder recorder;
+  NullSink sink;
+  std::unique_ptr<OpenFile> firstPiece;
+  std::optional<PieceSetInfo> info;
+  MergeSummary summary;
+
+  void Discover(const std::string& chosen) {
+    info = DiscoverPieceSet({.files = files,
+                             .chosenPath = chosen,
+                             .firstPiece = firstPiece,
+                             .prompter = recorder,
+                             .sink = sink});
+    ASSERT_TRUE(info);
+  }
+
+  OperationOutcome Run(const std::string& outputName, bool showProgress = true) {
+    return MergePieces({.files = files,
+                        .outputName = outputName,
+                        .firstPiece = firstPiece,
+                        .firstPiecePath = info->chosenPath,
+                        .pieceTitle = info->pieceTitle,
+                        .folder = info->folder,
+                        .count = info->count,
+                        .showProgress = showProgress,
+                        .progress = recorder,
+                        .prompter = recorder,
+                        .log = recorder},
+                       &summary);
+  }
+};
+
+TEST(Merge, JoinsThePiecesAndReportsInOrder) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {1024, 1024, 300});
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run("a.txt"), OperationOutcome::Finished);
+  EXPECT_EQ(ReadFile(dir / "a.txt"), joined);
+  EXPECT_EQ(joined.size(), 2348u);
+  EXPECT_FALSE(m.firstPiece);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_EQ(m.summary.outputPath, dir / "a.txt");
+  EXPECT_EQ(m.recorder.events,
+            (std::vector<std::string>{"Show", "SetText 正在合并", "SetRange 3", "SetPos 1",
+                                      "SetText 正在合并 a.001", "SetPos 1", "SetText 正在合并 a.002",
+                                      "SetPos 2", "SetText 正在合并 a.003", "SetPos 3",
+                                      "Inform 合并成功 | Fendrill", "Hide",
+                                      "Append 合并a.001等文件\t生成文件" + dir / "a.txt"}));
+  ASSERT_EQ(m.recorder.records.size(), 1u);
+  EXPECT_EQ(m.recorder.records[0].first, "2004年01月09日07:05:03");
+  EXPECT_EQ(ListFolder(dir.path().string()),
+            (std::vector<std::string>{"a.001", "a.002", "a.003", "a.txt"}));
+}
+
+TEST(Merge, WithoutProgressTheDisplayIsNotTouched) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {10, 4});
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run("out", false), OperationOutcome::Finished);
+  EXPECT_EQ(ReadFile(dir / "out"), joined);
+  EXPECT_EQ(m.recorder.events,
+            (std::vector<std::string>{"Inform 合并成功 | Fendrill",
+                                      "Append 合并a.001等文件\t生成文件" + dir / "out"}));
+}
+
+struct RoundTrip {
+  std::uint64_t size;
+  std::uint32_t pieceBytes;
+  std::uint64_t pieces;
+};
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.size << " bytes by " << c.pieceBytes; }
+
+class SplitThenMerge : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(SplitThenMerge, GivesBackTheExactSource) {
+  TempDir dir;
+  const auto& c = GetParam();
+  const std::string source = PatternBytes(c.size, 99);
+  WriteFile(dir / "data.bin", source);
+
+  FixedClockFiles files;
+  Recorder recorder;
+  auto open = files.OpenReadExclusive(dir / "data.bin");
+  ASSERT_TRUE(open);
+  SplitSummary split;
+  ASSERT_EQ(SplitFile({.files = files,
+                       .source = open,
+                       .sourceName = "data.bin",
+                       .sizeValue = c.pieceBytes,
+                       .unit = kUnitByte,
+                       .showProgress = false,
+                       .progress = recorder,
+                       .prompter = recorder,
+                       .log = recorder},
+                      &split),
+            OperationOutcome::Finished);
+  ASSERT_EQ(split.pieceCount, c.pieces);
+
+  Merge m;
+  m.Discover(JoinPath(split.folder, "data.bin.001"));
+  EXPECT_EQ(m.info->count, c.pieces);
+  EXPECT_EQ(m.info->total, c.size);
+  ASSERT_EQ(m.info->proposedName, "data.bin");
+  EXPECT_EQ(m.Run(*m.info->proposedName, false), OperationOutcome::Finished);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_TRUE(ReadFile(JoinPath(split.folder, "data.bin")) == source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SplitThenMerge,
+                         ::testing::Values(RoundTrip{3072, 1024, 4},   // empty last piece
+                                           RoundTrip{2500, 1024, 3},
+                                           RoundTrip{700, 1, 701},     // 1-byte pieces
+                                           RoundTrip{3000, 3, 1001},   // .1000 and .1001
+                                           RoundTrip{5, 5, 2}));
+
+struct PeerCase {
+  std::uint64_t size;
+  std::uint64_t pieceBytes;
+  std::uint64_t pieces;
+};
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by " << c.pieceBytes; }
+
+class GnuSplitPeer : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(GnuSplitPeer, SetCutByGnuSplitJoinsToTheOriginal) {
+  TempDir dir;
+  const auto& c = GetParam();
+  const std::string source = PatternBytes(c.size, 5);
+  WriteFile(dir / "orig.dat", source);
+  const std::string command = "cd '" + dir.path().string() + "' && split -b " +
+                              std::to_string(c.pieceBytes) +
+                              " -a 3 --numeric-suffixes=1 orig.dat orig.dat.";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+
+  Merge m;
+  m.Discover(dir / "orig.dat.001");
+  EXPECT_EQ(m.info->count, c.pieces);
+  EXPECT_EQ(m.info->total, c.size);
+  EXPECT_FALSE(m.info->proposedName);  // no name file from that tool
+  EXPECT_EQ(m.Run("joined", false), OperationOutcome::Finished);
+  EXPECT_TRUE(ReadFile(dir / "joined") == source);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GnuSplitPeer,
+                         ::testing::Values(PeerCase{10000, 3000, 4},
+                                           PeerCase{9000, 3000, 3},  // no empty last piece
+                                           PeerCase{500, 1000, 1},   // a single piece
+                                           PeerCase{1 << 21, 100000, 21}));
+
+TEST(MergeReplacement, CancelLeavesTheExistingFileAndTheFirstPieceOpen) {
+  TempDir dir;
+  MakeSet(dir, "a", {100, 50});
+  WriteFile(dir / "out.bin", "keep me");
+  Merge m;
+  m.Discover(dir / "a.001");
+  m.recorder.answerOk = false;
+  EXPECT_EQ(m.Run("out.bin"), OperationOutcome::Refused);
+  EXPECT_EQ(m.recorder.questions, std::vector<std::string>{"文件out.bin已存在，要覆盖吗"});
+  EXPECT_EQ(m.recorder.events.back(), "Ask 文件out.bin已存在，要覆盖吗 | Fendrill");
+  EXPECT_EQ(ReadFile(dir / "out.bin"), "keep me");
+  EXPECT_TRUE(m.firstPiece);
+  EXPECT_TRUE(m.recorder.records.empty());
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "out.bin"}));
+}
+
+TEST(MergeReplacement, OkGivesExactlyTheJoinedBytesOverALongerFile) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {1000, 1000, 1000});
+  WriteFile(dir / "out.bin", PatternBytes(10000, 3));
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run("out.bin"), OperationOutcome::Finished);
+  EXPECT_EQ(m.recorder.questions.size(), 1u);
+  EXPECT_TRUE(ReadFile(dir / "out.bin") == joined);
+}
+
+TEST(MergeReplacement, OutputNamedLikeOneOfThePiecesIsJoinedFromTheIntactPiece) {
+  // Truncating the output first would empty a.002 before it is read.
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {400, 400, 100});
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run("a.002"), OperationOutcome::Finished);
+  EXPECT_TRUE(ReadFile(dir / "a.002") == joined);
+  EXPECT_EQ(ReadFile(dir / "a.002").size(), 900u);
+}
+
+struct WholePieceCase {
+  std::vector<std::uint64_t> lengths;
+  std::string chosen;
+};
+void PrintTo(const WholePieceCase& c, std::ostream* os) {
+  for (auto n : c.lengths) *os << n << ' ';
+  *os << "choosing " << c.chosen;
+}
+
+class MergeWholePieces : public ::testing::TestWithParam<WholePieceCase> {};
+
+TEST_P(MergeWholePieces, EveryPieceIsCopiedWholeWhicheverWasChosen) {
+  // Cutting each piece to the chosen piece's length would write 900 bytes
+  // for the short last piece and nothing at all for an empty one.
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", GetParam().lengths);
+  Merge m;
+  m.Discover(dir / GetParam().chosen);
+  EXPECT_EQ(m.Run("out", false), OperationOutcome::Finished);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_TRUE(ReadFile(dir / "out") == joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MergeWholePieces,
+                         ::testing::Values(WholePieceCase{{1024, 1024, 300}, "a.003"},
+                                           WholePieceCase{{1024, 1024, 0}, "a.003"},
+                                           WholePieceCase{{1024, 1024, 300}, "a.002"},
+                                           // Pieces far larger than the copy buffer.
+                                           WholePieceCase{{3 << 20, 3 << 20, 5}, "a.001"}));
+
+struct DamagedCase {
+  std::vector<std::uint64_t> lengths;
+  std::string misfit;
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  for (auto n : c.lengths) *os << n << ' ';
+}
+
+class MergeDamagedSet : public ::testing::TestWithParam<DamagedCase> {};
+
+TEST_P(MergeDamagedSet, IsRefusedNamingTheFirstMisfitAndNothingIsWritten) {
+  TempDir dir;
+  MakeSet(dir, "a", GetParam().lengths);
+  WriteFile(dir / "out", "old");
+  Merge m;
+  m.Discover(dir / "a.001");
+  const auto before = ListFolder(dir.path().string());
+  EXPECT_EQ(m.Run("out"), OperationOutcome::Refused);
+  EXPECT_EQ(m.recorder.notified,
+            std::vector<std::string>{"子文件" + GetParam().misfit +
+                                     "的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。"
+                                     "未进行合并。"});
+  EXPECT_TRUE(m.recorder.questions.empty());
+  EXPECT_TRUE(m.recorder.records.empty());
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  EXPECT_EQ(ListFolder(dir.path().string()), before);
+  EXPECT_TRUE(m.firstPiece);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MergeDamagedSet,
+                         ::testing::Values(DamagedCase{{1024, 1000, 300}, "a.002"},  // truncated
+                                           DamagedCase{{1024, 1024, 2000}, "a.003"},  // last longer
+                                           DamagedCase{{1024, 1024, 1024, 2048, 7}, "a.004"},
+                                           DamagedCase{{1024, 0, 0}, "a.002"}));
+
+TEST(MergeDamagedSet, PieceChangedDuringTheMergeIsNotPutInPlace) {
+  TempDir dir;
+  MakeSet(dir, "a", {500, 500, 200});
+  WriteFile(dir / "out", "old");
+  Merge m;
+  m.Discover(dir / "a.001");
+  m.recorder.onText = [&](const std::string& t) {
+    if (t == "正在合并 a.001") WriteFile(dir / "a.002", PatternBytes(700, 1));
+  };
+  EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
+  EXPECT_FALSE(m.summary.bytesAddUp);
+  EXPECT_EQ(m.summary.expected, 1200u);
+  EXPECT_EQ(m.summary.written, 1400u);
+  EXPECT_EQ(m.recorder.informed, std::vector<std::string>{"合并未成功"});
+  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"合并期间有子文件被改动，合并结果已丢弃。"});
+  EXPECT_TRUE(m.recorder.records.empty());
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  EXPECT_EQ(ListFolder(dir.path().string()),
+            (std::vector<std::string>{"a.001", "a.002", "a.003", "out"}));
+}
+
+TEST(MergeFailure, FileErrorMidwayLeavesTheExistingFileAndNoPartialOutput) {
+  TempDir dir;
+  MakeSet(dir, "a", {500, 500, 200});
+  WriteFile(dir / "out", "old");
+  Merge m;
+  m.Discover(dir / "a.001");
+  PosixFileService other;
+  std::unique_ptr<OpenFile> held;
+  m.recorder.onText = [&](const std::string& t) {
+    if (t == "正在合并 a.001") held = other.OpenReadExclusive(dir / "a.003");
+  };
+  try {
+    m.Run("out");
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.path(), dir / "a.003");
+  }
+  ASSERT_TRUE(held);
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
+  EXPECT_EQ(ListFolder(dir.path().string()),
+            (std::vector<std::string>{"a.001", "a.002", "a.003", "out"}));
+  EXPECT_TRUE(m.recorder.informed.empty());
+  EXPECT_TRUE(m.recorder.records.empty());
+}
+
+TEST(MergeFailure, OutputInAMissingFolderRaisesAndWritesNothing) {
+  TempDir dir;
+  MakeSet(dir, "a", {10, 10, 1});
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_THROW(m.Run("no/such/out"), FileError);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
+}
+
+TEST(MergeFailure, OutputThatIsAFolderRaisesBeforeAnyQuestion) {
+  TempDir dir;
+  MakeSet(dir, "a", {10, 1});
+  fs::create_directory(dir / "out");
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_THROW(m.Run("out"), FileError);
+  EXPECT_TRUE(m.recorder.questions.empty());
+  EXPECT_TRUE(fs::is_directory(dir / "out"));
+}
+
+TEST(MergeFailure, EmptyNameIsRefused) {
+  TempDir dir;
+  MakeSet(dir, "a", {10});
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run(""), OperationOutcome::Refused);
+  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"请输入合并后文件名"});
+  EXPECT_TRUE(m.firstPiece);
+}
+
+TEST(MergeReopen, FirstPieceNoLongerHeldIsOpenedAgainByItsPath) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {10, 3});
+  Merge m;
+  m.Discover(dir / "a.001");
+  m.firstPiece.reset();
+  EXPECT_EQ(m.Run("out", false), OperationOutcome::Finished);
+  EXPECT_EQ(ReadFile(dir / "out"), joined);
+}
+
+TEST(MergeReopen, FirstPieceThatCannotBeOpenedAgainStopsBeforeWriting) {
+  TempDir dir;
+  MakeSet(dir, "a", {10, 3});
+  Merge m;
+  m.Discover(dir / "a.001");
+  m.firstPiece.reset();
+  fs::rename(dir / "a.001", dir / "moved");
+  EXPECT_EQ(m.Run("out"), OperationOutcome::Refused);
+  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"无法打开文件a.001"});
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.002", "moved"}));
+}
+
+TEST(MergePaths, RelativeOutputGoesBesideThePiecesWhateverTheCurrentFolder) {
+  TempDir dir;
+  TempDir elsewhere;
+  fs::create_directory(dir / "sub");
+  const std::string joined = MakeSet(dir, "a", {64, 64, 1});
+  const auto before = fs::current_path();
+  Merge m;
+  fs::current_path(elsewhere.path());
+  m.Discover(dir / "a.001");
+  const auto outcome = m.Run("sub/out", false);
+  fs::current_path(before);
+  EXPECT_EQ(outcome, OperationOutcome::Finished);
+  EXPECT_EQ(ReadFile(dir / "sub/out"), joined);
+  EXPECT_EQ(m.summary.outputPath, dir / "sub/out");
+  EXPECT_TRUE(ListFolder(elsewhere.path().string()).empty());
+}
+
+TEST(MergePaths, AbsoluteOutputIsUsedAsTyped) {
+  TempDir dir;
+  TempDir other;
+  const std::string joined = MakeSet(dir, "a", {64, 1});
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run(other / "joined", false), OperationOutcome::Finished);
+  EXPECT_EQ(ReadFile(other / "joined"), joined);
+  EXPECT_EQ(m.recorder.records.at(0).second, "合并a.001等文件\t生成文件" + other / "joined");
+}
+
+}  // namespace
+}  // namespace fendrill::testing
