@@ -3,9 +3,10 @@
 # file, several times each in turn, and prints the median time ratio and
 # fendrill-cli's peak resident memory.
 #
-# fendrill-cli makes the joined bytes durable (fsync) before it puts the file
-# in place, and cat does not; so the ratio is printed twice: against cat, and
-# against cat followed by `sync FILE`, which does the same work.
+# Into a new name fendrill-cli writes as cat does. When it replaces an
+# existing file it first makes the joined bytes durable (fsync), so that a
+# crash cannot leave neither the old file nor the new one; that case is
+# measured once at the end against cat followed by `sync FILE`.
 #
 #   bench/bench_merge.sh [BUILD_DIR] [RUNS]
 #
@@ -62,6 +63,10 @@ for i in $(seq 0 "$runs"); do
   fi
 done
 
+# Replacing: the output of the last round is still there.
+set -- $(timed "$cli" merge --quiet --yes -o "$work/out.cli" "$work/data.bin.001")
+replace_s=$1
+
 cli_med=$(median < "$work/cli.times")
 cat_med=$(median < "$work/cat.times")
 catsync_med=$(median < "$work/catsync.times")
@@ -71,4 +76,5 @@ ratio_sync=$(awk -v a="$cli_med" -v b="$catsync_med" 'BEGIN { if (b > 0) printf 
 echo "median: fendrill-cli ${cli_med}s, cat ${cat_med}s, cat+sync ${catsync_med}s"
 echo "ratio fendrill-cli / cat: ${ratio} (goal <= 1.0)"
 echo "ratio fendrill-cli / cat+sync: ${ratio_sync}"
+echo "replacing an existing file (with fsync): fendrill-cli ${replace_s}s against cat+sync ${catsync_med}s"
 echo "fendrill-cli peak resident memory: ${peak} KiB ($(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB, goal < 16 MiB)"

@@ -170,7 +170,8 @@ OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
   }
 
   if (r.files.IsFolder(outputPath)) ThrowFileError(outputPath, EISDIR);
-  if (r.files.Exists(outputPath)) {
+  const bool replacing = r.files.Exists(outputPath);
+  if (replacing) {
     const std::string question = Text(texts::kMergeReplacePrefix) + r.outputName +
                                  Text(texts::kMergeReplaceSuffix);
     if (!r.prompter.AskOkCancel(question, Text(texts::kAppCaption))) return OperationOutcome::Refused;
@@ -224,7 +225,10 @@ OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
       }
     }
     if (addsUp) {
-      output->Sync();
+      // Replacing a file must not lose it to a crash that persists the
+      // rename before the data. A new name destroys nothing, and the pieces
+      // are still there, so it is not worth waiting for the disk.
+      if (replacing) output->Sync();
       output.reset();
       r.files.Rename(temporaryPath, outputPath);
     } else {
