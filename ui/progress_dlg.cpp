@@ -1,6 +1,8 @@
 #include "progress_dlg.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <QPainter>
 #include <QScreen>
 #include <qdrawutil.h>
@@ -44,7 +46,14 @@ void CProgressDlg::SetPos(std::uint64_t pos) {
   Bar()->setValue(static_cast<int>(std::min(pos, top)));
 }
 
-void CProgressDlg::Repaint() { repaint(); }
+void CProgressDlg::Repaint() {
+  // A window just shown is painted only once the window system has mapped
+  // it; let that news in (and nothing the user does) before painting.
+  if (!windowHandle() || !windowHandle()->isExposed()) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  repaint();
+}
 
 void CProgressDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
