@@ -1,0 +1,259 @@
+// The main window as a person meets it: its size, the painted caption strip,
+// the two zones, the drag, the tabs and the pages under them.
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+
+#include "layouts.h"
+#include "resources.h"
+#include "test_support.h"
+#include "ui_test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+using ui::CMainDlg;
+
+constexpr int kW = 447;
+constexpr int kH = 276;
+
+std::unique_ptr<CMainDlg> MakeMain() {
+  auto dlg = std::make_unique<CMainDlg>();
+  dlg->CreateTopLevel();
+  dlg->show();
+  return dlg;
+}
+
+TEST(MainWindow, ClientAreaTextAndIcon) {
+  auto dlg = MakeMain();
+  EXPECT_EQ(dlg->size(), QSize(kW, kH));
+  EXPECT_EQ(dlg->windowTitle(), QString("Fendrill"));
+  EXPECT_TRUE(dlg->windowFlags() & Qt::FramelessWindowHint);
+  const QList<QSize> sizes = dlg->windowIcon().availableSizes();
+  EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+  EXPECT_TRUE(sizes.contains(QSize(32, 32)));
+}
+
+// A red picture shows where the strip's picture lies; the frames go over it.
+struct CaptionCase {
+  const char* name;
+  enum { kNone, kRedBitmap, kNotABitmap } file;
+};
+
+class CaptionStrip : public ::testing::TestWithParam<CaptionCase> {};
+
+TEST_P(CaptionStrip, FramesOverThePicture) {
+  TempDir dir;
+  if (GetParam().file == CaptionCase::kRedBitmap) {
+    QImage red(40, 10, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString(dir / "cap.bmp"), "BMP"));
+  } else if (GetParam().file == CaptionCase::kNotABitmap) {
+    WriteFile(dir / "cap.bmp", "this is no bitmap");
+  }
+  ChangeDir cd(dir.path());
+  auto dlg = MakeMain();
+  const QImage img = Grab(*dlg);
+  ASSERT_EQ(img.size(), QSize(kW, kH));
+  const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+
+  // The strip's frame: right edge beyond the client area.
+  for (int x = 0; x < kW; ++x) {
+    ASSERT_EQ(img.pixel(x, 0), white) << "row 0, x " << x;
+    ASSERT_EQ(img.pixel(x, 19), black) << "row 19, x " << x;
+  }
+  for (int y = 0; y <= 18; ++y) ASSERT_EQ(img.pixel(0, y), white) << "column 0, y " << y;
+  // The banner's band at client height - 20.
+  for (int x = 0; x <= kW - 2; ++x) ASSERT_EQ(img.pixel(x, kH - 20), white) << "band top, x " << x;
+  for (int x = 0; x < kW; ++x) ASSERT_EQ(img.pixel(x, kH - 1), black) << "band bottom, x " << x;
+  for (int y = kH - 20; y < kH; ++y) ASSERT_EQ(img.pixel(kW - 1, y), black) << "band right, y " << y;
+  for (int y = kH - 20; y <= kH - 2; ++y) ASSERT_EQ(img.pixel(0, y), white) << "band left, y " << y;
+
+  // Inside the frame: the picture, stretched over the whole strip.
+  const bool red = GetParam().file == CaptionCase::kRedBitmap;
+  for (QPoint p : {QPoint(5, 5), QPoint(220, 10), QPoint(kW - 1, 10), QPoint(440, 18)}) {
+    EXPECT_EQ(img.pixel(p) == qRgb(255, 0, 0), red) << p.x() << "," << p.y();
+  }
+  if (!red) {
+    // Our own picture: the strip is not left blank.
+    EXPECT_NE(img.pixel(220, 10), dlg->palette().color(QPalette::Window).rgb());
+    EXPECT_FALSE(dlg->CaptionPicture().isNull());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, CaptionStrip,
+                         ::testing::Values(CaptionCase{"missing", CaptionCase::kNone},
+                                           CaptionCase{"red", CaptionCase::kRedBitmap},
+                                           CaptionCase{"unreadable", CaptionCase::kNotABitmap}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PressCase {
+  const char* name;
+  QPoint at;
+  bool minimizes;
+  bool closes;
+};
+
+class CaptionZones : public ::testing::TestWithParam<PressCase> {};
+
+TEST_P(CaptionZones, PressInTheStrip) {
+  auto dlg = MakeMain();
+  bool stillRunning = false;
+  bool minimized = false;
+  QTimer::singleShot(0, dlg.get(), [&] {
+    QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, GetParam().at);
+    QTimer::singleShot(20, dlg.get(), [&] {
+      stillRunning = dlg->IsRunning();
+      minimized = dlg->windowState() & Qt::WindowMinimized;
+      dlg->close();
+    });
+  });
+  QTimer guard;
+  guard.callOnTimeout([&] { dlg->close(); });
+  guard.start(5000);
+  dlg->DoModal();
+  EXPECT_EQ(!stillRunning, GetParam().closes);
+  if (!GetParam().closes) {
+    EXPECT_EQ(minimized, GetParam().minimizes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, CaptionZones,
+                         ::testing::Values(PressCase{"minimize", {400, 10}, true, false},
+                                           PressCase{"minimize_edges", {395, 20}, true, false},
+                                           PressCase{"close", {430, 10}, false, true},
+                                           PressCase{"close_edges", {440, 0}, false, true},
+                                           PressCase{"between_zones", {419, 10}, false, false},
+                                           PressCase{"below_strip", {430, 25}, false, false},
+                                           PressCase{"left_of_minimize", {394, 10}, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, EscapeOnTheTabsEndsTheRun) {
+  auto dlg = MakeMain();
+  bool ended = true;
+  QTimer::singleShot(0, dlg.get(), [&] {
+    QTest::keyClick(dlg->TabStrip(), Qt::Key_Escape);
+    QTimer::singleShot(20, dlg.get(), [&] {
+      ended = !dlg->IsRunning();
+      dlg->close();
+    });
+  });
+  dlg->DoModal();
+  EXPECT_TRUE(ended);
+}
+
+void ExpectPagesInPlace(CMainDlg& dlg) {
+  const QRect expected(ui::kPageOrigin, dlg.SplitPage().size());
+  EXPECT_EQ(dlg.SplitPage().size(), QSize(437, 201));
+  for (QWidget* page : std::initializer_list<QWidget*>{&dlg.SplitPage(), &dlg.MergePage(), &dlg.LogPage(),
+                                                       &dlg.AboutPage()}) {
+    EXPECT_EQ(page->geometry(), expected) << page->metaObject()->className();
+    EXPECT_EQ(page->mapTo(&dlg, QPoint(0, 0)), ui::kPageOrigin);
+  }
+}
+
+TEST(MainWindow, PagesLieUnderTheTabsWhereverTheWindowGoes) {
+  auto dlg = MakeMain();
+  ExpectPagesInPlace(*dlg);
+
+  // Dragged by the strip: press, move, release.
+  const QPoint start = dlg->pos();
+  const QPoint grab(100, 10);
+  const QPoint globalGrab = dlg->mapToGlobal(grab);
+  QMouseEvent press(QEvent::MouseButtonPress, grab, globalGrab, Qt::LeftButton, Qt::LeftButton, {});
+  QApplication::sendEvent(dlg.get(), &press);
+  QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 40), globalGrab + QPoint(30, 40), Qt::NoButton,
+                   Qt::LeftButton, {});
+  QApplication::sendEvent(dlg.get(), &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 40), globalGrab + QPoint(30, 40),
+                      Qt::LeftButton, Qt::NoButton, {});
+  QApplication::sendEvent(dlg.get(), &release);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dlg->pos(), start + QPoint(30, 40));
+  ExpectPagesInPlace(*dlg);
+
+  // A press below the strip drags nothing.
+  const QPoint moved = dlg->pos();
+  QMouseEvent press2(QEvent::MouseButtonPress, QPoint(2, 30), dlg->mapToGlobal(QPoint(2, 30)), Qt::LeftButton,
+                     Qt::LeftButton, {});
+  QApplication::sendEvent(dlg.get(), &press2);
+  QMouseEvent move2(QEvent::MouseMove, QPoint(60, 90), dlg->mapToGlobal(QPoint(60, 90)), Qt::NoButton,
+                    Qt::LeftButton, {});
+  QApplication::sendEvent(dlg.get(), &move2);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dlg->pos(), moved);
+
+  dlg->move(dlg->pos() + QPoint(-70, 25));
+  QCoreApplication::processEvents();
+  ExpectPagesInPlace(*dlg);
+}
+
+TEST(MainWindow, EachTabShowsItsPageOnly) {
+  auto dlg = MakeMain();
+  struct Row {
+    int index;
+    bool split, merge, log, about;
+  };
+  const Row rows[] = {{2, false, false, true, false},
+                      {1, false, true, false, false},
+                      {3, false, false, false, true},
+                      {0, true, false, false, false}};
+  EXPECT_TRUE(dlg->SplitPage().isVisible());
+  EXPECT_FALSE(dlg->MergePage().isVisible() || dlg->LogPage().isVisible() || dlg->AboutPage().isVisible());
+  for (const Row& r : rows) {
+    dlg->TabStrip()->setCurrentIndex(r.index);
+    EXPECT_EQ(dlg->SplitPage().isVisible(), r.split) << r.index;
+    EXPECT_EQ(dlg->MergePage().isVisible(), r.merge) << r.index;
+    EXPECT_EQ(dlg->LogPage().isVisible(), r.log) << r.index;
+    EXPECT_EQ(dlg->AboutPage().isVisible(), r.about) << r.index;
+  }
+  // A click on a tab does the same.
+  QTest::mouseClick(dlg->TabStrip(), Qt::LeftButton, {}, dlg->TabStrip()->tabRect(2).center());
+  EXPECT_TRUE(dlg->LogPage().isVisible());
+  EXPECT_FALSE(dlg->SplitPage().isVisible());
+  // Any other index changes nothing.
+  dlg->OnTabChanged(4);
+  dlg->OnTabChanged(-1);
+  EXPECT_TRUE(dlg->LogPage().isVisible());
+  EXPECT_FALSE(dlg->SplitPage().isVisible() || dlg->MergePage().isVisible() || dlg->AboutPage().isVisible());
+}
+
+TEST(MainWindow, TabsTextsImagesAndOrder) {
+  auto dlg = MakeMain();
+  ui::CTabStrip* tabs = dlg->TabStrip();
+  struct Row {
+    const char* text;
+    int icon;
+  };
+  const Row rows[] = {{"分割文件", layouts::kSplitIcon},
+                      {"合并文件", layouts::kMergeIcon},
+                      {"操作日志", layouts::kLogIcon},
+                      {"关于本软件", layouts::kAboutIcon}};
+  ASSERT_EQ(tabs->count(), 4);
+  EXPECT_EQ(tabs->iconSize(), QSize(16, 16));
+  ASSERT_EQ(tabs->ImageList().size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(rows[i].text));
+    EXPECT_EQ(tabs->ItemImage(i), i);
+    const QImage shown = tabs->tabIcon(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want = ui::IconPixmap(rows[i].icon, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.size(), QSize(16, 16));
+    EXPECT_EQ(shown, want) << "tab " << i;
+  }
+  // Four different pictures, none of them empty.
+  for (int i = 0; i < 4; ++i) {
+    const QImage a = ui::IconPixmap(rows[i].icon, 16).toImage();
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) opaque += qAlpha(a.pixel(x, y)) > 128;
+    EXPECT_GT(opaque, 40) << rows[i].icon;
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16).toImage());
+  }
+  // The tabs fit in the strip.
+  EXPECT_LE(tabs->tabRect(3).right(), tabs->width() - 1);
+}
+
+}  // namespace
+}  // namespace fendrill::testing

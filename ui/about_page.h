@@ -1,0 +1,14 @@
+// The about page: the logo and the project's texts, nothing more.
+#pragma once
+
+#include "layout_dialog.h"
+
+namespace fendrill::ui {
+
+class CAboutPage : public CLayoutDialog {
+  Q_OBJECT
+ public:
+  CAboutPage() : CLayoutDialog(layouts::kAbout) {}
+};
+
+}  // namespace fendrill::ui

@@ -1,0 +1,23 @@
+// The application object: its start routine runs the main window to its end.
+#pragma once
+
+#include <QApplication>
+
+namespace fendrill::ui {
+
+class CMainDlg;
+
+class CFendrillApp : public QApplication {
+  Q_OBJECT
+ public:
+  CFendrillApp(int& argc, char** argv);
+  // Runs the main window until it closes. False: there is no further loop to
+  // enter, the program ends.
+  bool InitInstance();
+  static CMainDlg* MainWindow();
+
+  // Fonts and style every window of the program shares; tests call it too.
+  static void SetUpLook();
+};
+
+}  // namespace fendrill::ui

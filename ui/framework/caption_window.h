@@ -1,0 +1,48 @@
+// A top-level window without the platform's title bar: it paints its own
+// caption strip, is dragged by it, and runs until it is closed.
+#pragma once
+
+#include <QEventLoop>
+#include <QPoint>
+
+#include "layout_dialog.h"
+
+namespace fendrill::ui {
+
+class CCaptionWindow : public CLayoutDialog {
+  Q_OBJECT
+ public:
+  using CLayoutDialog::CLayoutDialog;
+
+  // Makes the frameless top-level window from the layout.
+  bool CreateTopLevel();
+  // Shows the window centred in the screen's work area and runs until it is
+  // closed; returns the code given to EndDialog (0 when simply closed).
+  int DoModal();
+  void EndDialog(int result);
+  bool IsRunning() const { return m_loop != nullptr; }
+
+ protected:
+  enum class Hit { Client, Caption };
+  // Where a press lands, in client coordinates.
+  virtual Hit OnNcHitTest(QPoint client) = 0;
+  // A press on the caption, before the window is dragged by it.
+  virtual void OnNcLButtonDown(QPoint client) { (void)client; }
+  // A press anywhere else that no control took.
+  virtual void OnLButtonDown(QPoint client) { (void)client; }
+
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  // Escape and Enter that no page took end the run.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QEventLoop* m_loop = nullptr;
+  int m_result = 0;
+  bool m_manualMove = false;
+  QPoint m_grabOffset;
+};
+
+}  // namespace fendrill::ui

@@ -1,0 +1,15 @@
+// The dialog font: 9-point 宋体 at 12 px. Where no font of that name exists it
+// resolves to AR PL UMing, and failing that to any installed Chinese font.
+#pragma once
+
+#include <QFont>
+
+namespace fendrill::ui {
+
+inline constexpr char kDialogFontFamily[] = "宋体";
+inline constexpr int kDialogFontPixels = 12;
+
+// Registers the substitutions once and returns the font.
+QFont DialogFont();
+
+}  // namespace fendrill::ui

@@ -1,0 +1,208 @@
+#include "layout_dialog.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+
+#include "dialog_units.h"
+#include "font.h"
+#include "resources.h"
+#include "static_text.h"
+#include "tab_strip.h"
+#include "text.h"
+
+namespace fendrill::ui {
+
+using layouts::Kind;
+
+namespace {
+
+bool Has(const layouts::Control& c, std::uint32_t style) { return (c.styles & style) != 0; }
+
+// Closed drop-down lists are as tall as an edit field of the same font.
+constexpr int kDropDownHeightPx = 20;
+
+// Flat buttons: a one-pixel frame instead of the raised 3-D edge.
+constexpr char kFlatButton[] =
+    "QPushButton { border: 1px solid #505050; background: palette(button); padding: 0 2px; }"
+    "QPushButton:default { border: 2px solid #202020; }"
+    "QPushButton:pressed { background: palette(mid); }"
+    "QPushButton:focus { outline: none; }"
+    "QPushButton:disabled { color: #a0a0a0; border-color: #a0a0a0; }";
+
+}  // namespace
+
+CLayoutDialog::CLayoutDialog(const layouts::Layout& layout) : m_layout(layout) {}
+
+QSize CLayoutDialog::LayoutSize() const { return QSize(DuToPxX(m_layout.width), DuToPxY(m_layout.height)); }
+
+bool CLayoutDialog::Create(QWidget* parent, Qt::WindowFlags flags) {
+  setParent(parent, flags);
+  setFont(DialogFont());
+  setFixedSize(LayoutSize());
+  QWidget* previous = nullptr;
+  for (const auto& c : m_layout.controls) {
+    QWidget* w = MakeControl(c);
+    w->setGeometry(DuRectToPx(c.x, c.y, c.width, c.height));
+    if (c.kind == Kind::DropDownList) w->resize(w->width(), kDropDownHeightPx);
+    if (Has(c, layouts::kDisabled)) w->setEnabled(false);
+    if (c.id != layouts::kStatic) m_byId[c.id] = w;
+    m_controls.push_back(w);
+    if (w->focusPolicy() & Qt::TabFocus) {
+      if (previous) QWidget::setTabOrder(previous, w);
+      previous = w;
+    }
+  }
+  return OnInitDialog();
+}
+
+QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
+  const QString text = Q(c.text);
+  switch (c.kind) {
+    case Kind::Label: {
+      auto* label = new CStaticText(text, this);
+      label->setAlignment(Has(c, layouts::kCentered)       ? Qt::AlignHCenter
+                          : Has(c, layouts::kRightAligned) ? Qt::AlignRight
+                                                           : Qt::AlignLeft);
+      label->setWordWrap(!Has(c, layouts::kNoWordWrap) && !Has(c, layouts::kSingleLine));
+      return label;
+    }
+    case Kind::Edit: {
+      auto* edit = new QLineEdit(this);
+      edit->setReadOnly(Has(c, layouts::kReadOnly));
+      edit->setAlignment((Has(c, layouts::kRightAligned) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      if (Has(c, layouts::kDigitsOnly)) {
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+      }
+      if (edit->isReadOnly()) {
+        // Read-only fields sit on the window's colour, as the platform draws them.
+        QPalette p = edit->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        edit->setPalette(p);
+      }
+      return edit;
+    }
+    case Kind::PushButton: {
+      auto* button = new QPushButton(text, this);
+      button->setAutoDefault(false);
+      if (Has(c, layouts::kFlat)) button->setStyleSheet(kFlatButton);
+      if (Has(c, layouts::kDefaultButton)) {
+        button->setDefault(true);
+        m_defaultButton = button;
+      }
+      return button;
+    }
+    case Kind::CheckBox: {
+      auto* box = new QCheckBox(text, this);
+      box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
+      return box;
+    }
+    case Kind::DropDownList: {
+      auto* combo = new QComboBox(this);
+      combo->setEditable(false);
+      for (auto item : c.items) combo->addItem(Q(item));
+      combo->setMaxVisibleItems(std::max(1, (DuToPxY(c.height) - kDropDownHeightPx) / 14));
+      return combo;
+    }
+    case Kind::GroupBox: {
+      auto* group = new QGroupBox(text, this);
+      group->setFocusPolicy(Qt::NoFocus);
+      return group;
+    }
+    case Kind::ProgressBar: {
+      auto* bar = new QProgressBar(this);
+      bar->setTextVisible(false);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      return bar;
+    }
+    case Kind::ListView: {
+      auto* list = new QTreeWidget(this);
+      list->setRootIsDecorated(false);
+      list->setItemsExpandable(false);
+      list->setUniformRowHeights(true);
+      list->setSortingEnabled(false);
+      list->setAllColumnsShowFocus(true);
+      list->setSelectionBehavior(QAbstractItemView::SelectRows);
+      list->setTextElideMode(Qt::ElideRight);
+      list->setWordWrap(false);
+      list->header()->setSectionsClickable(!Has(c, layouts::kNoSortHeader));
+      list->header()->setSectionsMovable(false);
+      list->header()->setStretchLastSection(false);
+      list->header()->setHighlightSections(false);
+      list->setHeaderHidden(!Has(c, layouts::kReportView));
+      return list;
+    }
+    case Kind::TabStrip: return new CTabStrip(this);
+    case Kind::Picture: {
+      auto* picture = new QLabel(this);
+      picture->setFrameStyle(Has(c, layouts::kSunken) ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+      picture->setAlignment(Qt::AlignCenter);
+      if (c.image) picture->setPixmap(LoadPicture(c.image));
+      return picture;
+    }
+  }
+  return new QWidget(this);
+}
+
+QWidget* CLayoutDialog::Control(int id) const {
+  auto it = m_byId.find(id);
+  return it == m_byId.end() ? nullptr : it->second;
+}
+
+QString CLayoutDialog::ItemText(int id) const {
+  QWidget* w = Control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* l = qobject_cast<CStaticText*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+  return {};
+}
+
+void CLayoutDialog::SetItemText(int id, const QString& text) {
+  QWidget* w = Control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(text);
+    e->setCursorPosition(0);
+  } else if (auto* l = qobject_cast<CStaticText*>(w)) {
+    l->setText(text);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(text);
+  }
+}
+
+void CLayoutDialog::EnableItem(int id, bool enable) {
+  if (QWidget* w = Control(id)) w->setEnabled(enable);
+}
+
+bool CLayoutDialog::IsChecked(int id) const {
+  auto* box = CheckBox(id);
+  return box && box->isChecked();
+}
+
+void CLayoutDialog::SetChecked(int id, bool checked) {
+  if (auto* box = CheckBox(id)) box->setChecked(checked);
+}
+
+void CLayoutDialog::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      auto* focused = qobject_cast<QPushButton*>(focusWidget());
+      QPushButton* target = focused && isAncestorOf(focused) ? focused : m_defaultButton;
+      if (target && target->isEnabled() && target->isVisible()) target->click();
+      event->accept();
+      return;
+    }
+    case Qt::Key_Escape:
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+}  // namespace fendrill::ui

@@ -1,0 +1,66 @@
+// A window built from a declarative layout: its controls are made, placed in
+// pixels from dialog units, styled and ordered for the keyboard as the layout
+// says, and found afterwards by their numbers.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <map>
+
+#include "layouts.h"
+#include "static_text.h"
+
+namespace fendrill::ui {
+
+class CLayoutDialog : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CLayoutDialog(const layouts::Layout& layout);
+
+  // Makes the window and its controls, then runs OnInitDialog. Without a
+  // parent the window is a top-level one with the given flags.
+  bool Create(QWidget* parent, Qt::WindowFlags flags = Qt::Widget);
+
+  int LayoutId() const { return m_layout.id; }
+  // The layout's size in pixels.
+  QSize LayoutSize() const;
+
+  QWidget* Control(int id) const;
+  template <typename T>
+  T* ControlAs(int id) const {
+    return qobject_cast<T*>(Control(id));
+  }
+  QLineEdit* Edit(int id) const { return ControlAs<QLineEdit>(id); }
+  QPushButton* Button(int id) const { return ControlAs<QPushButton>(id); }
+  QCheckBox* CheckBox(int id) const { return ControlAs<QCheckBox>(id); }
+  QComboBox* ComboBox(int id) const { return ControlAs<QComboBox>(id); }
+  CStaticText* Label(int id) const { return ControlAs<CStaticText>(id); }
+
+  QString ItemText(int id) const;
+  void SetItemText(int id, const QString& text);
+  void EnableItem(int id, bool enable);
+  bool IsChecked(int id) const;
+  void SetChecked(int id, bool checked);
+  // The controls in keyboard order, as the layout lists them.
+  const std::vector<QWidget*>& Controls() const { return m_controls; }
+
+ protected:
+  virtual bool OnInitDialog() { return true; }
+  // Enter presses the button that has the focus, else the default button
+  // when it is enabled; Escape does nothing inside a page.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QWidget* MakeControl(const layouts::Control& c);
+
+  const layouts::Layout& m_layout;
+  std::map<int, QWidget*> m_byId;
+  std::vector<QWidget*> m_controls;
+  QPushButton* m_defaultButton = nullptr;
+};
+
+}  // namespace fendrill::ui

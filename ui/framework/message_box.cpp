@@ -1,0 +1,53 @@
+#include "message_box.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "text.h"
+#include "ui_texts.h"
+
+namespace fendrill::ui {
+
+namespace {
+
+BoxHook& Hook() {
+  static BoxHook hook;
+  return hook;
+}
+
+QMessageBox::Icon ToQt(BoxIcon icon) {
+  switch (icon) {
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::Exclamation: return QMessageBox::Warning;
+    case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString ApplicationTitle() {
+  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
+
+BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+                         BoxButtons buttons) {
+  BoxRequest request{owner, text, caption.isEmpty() ? ApplicationTitle() : caption, icon, buttons};
+  if (Hook()) return Hook()(request);
+
+  QMessageBox box(ToQt(icon), request.caption, text, QMessageBox::NoButton, owner);
+  QPushButton* ok = box.addButton(Q(texts::kButtonOk), QMessageBox::AcceptRole);
+  QPushButton* cancel = nullptr;
+  if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Q(texts::kButtonCancel), QMessageBox::RejectRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(cancel ? cancel : ok);
+  box.exec();
+  return box.clickedButton() == ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
+}
+
+}  // namespace fendrill::ui

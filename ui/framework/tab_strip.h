@@ -1,0 +1,27 @@
+// A tab strip whose tabs are drawn as buttons, each with a 16 x 16 image.
+#pragma once
+
+#include <QPixmap>
+#include <QTabBar>
+#include <vector>
+
+namespace fendrill::ui {
+
+class CTabStrip : public QTabBar {
+  Q_OBJECT
+ public:
+  explicit CTabStrip(QWidget* parent = nullptr);
+
+  // The image list: 16 x 16 pictures with transparency for a mask.
+  void SetImageList(std::vector<QPixmap> images);
+  const std::vector<QPixmap>& ImageList() const { return m_images; }
+  // A tab with its text and the image at `image` in the list.
+  int InsertItem(int index, const QString& text, int image);
+  int ItemImage(int index) const;
+
+ private:
+  std::vector<QPixmap> m_images;
+  std::vector<int> m_tabImages;
+};
+
+}  // namespace fendrill::ui

@@ -1,0 +1,118 @@
+#include "split_page.h"
+
+#include <charconv>
+
+#include "file_chooser.h"
+#include "handler.h"
+#include "main_dlg.h"
+#include "message_box.h"
+#include "split.h"
+#include "text.h"
+#include "ui_texts.h"
+
+namespace fendrill::ui {
+
+using namespace layouts;
+
+namespace {
+
+// A field that holds a decimal number we wrote; anything else reads as 0.
+std::uint64_t ReadUnsignedField(const QString& text) {
+  const std::string s = ToUtf8(text.trimmed());
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() ? value : 0;
+}
+
+}  // namespace
+
+CSplitPage::CSplitPage() : CLayoutDialog(kSplit) {}
+
+bool CSplitPage::OnInitDialog() {
+  ComboBox(kIdUnit)->setCurrentIndex(kUnitKB);
+  m_progress.Create(this);
+  UpdateData(false);
+
+  connect(Button(kIdBrowse), &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnBrowseSource(); }); });
+  connect(Button(kIdStart), &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartSplit(); }); });
+  connect(Edit(kIdPieceSize), &QLineEdit::textChanged, this, [this] { OnPieceSizeChanged(); });
+  connect(ComboBox(kIdUnit), &QComboBox::currentIndexChanged, this, [this] { OnPieceSizeChanged(); });
+  return true;
+}
+
+void CSplitPage::UpdateData(bool fromControls) {
+  if (fromControls) {
+    m_bCreateBatch = IsChecked(kIdCreateBatch);
+    m_bShowProgress = IsChecked(kIdShowProgress);
+  } else {
+    SetChecked(kIdCreateBatch, m_bCreateBatch);
+    SetChecked(kIdShowProgress, m_bShowProgress);
+  }
+}
+
+void CSplitPage::OnBrowseSource() {
+  std::optional<QString> chosen = ChooseOpenFile(this);
+  if (!chosen) return;
+  const std::string path = ToUtf8(*chosen);
+  m_strSourceName = BaseName(path);
+  m_fileSource.reset();
+  // The source is held by its full path: nothing here depends on the
+  // process's current directory.
+  m_fileSource = m_files.OpenReadExclusive(path);
+  if (!m_fileSource) {
+    ShowMessageBox(this, Q(texts::kCannotOpenFile), ApplicationTitle(), BoxIcon::None);
+    return;
+  }
+  SetItemText(kIdPath, Q(m_fileSource->FullPath()));
+  SetItemText(kIdSourceSize, QString::number(m_fileSource->Length() >> 10));
+  EnableItem(kIdStart, true);
+  Edit(kIdPieceSize)->setFocus();
+}
+
+void CSplitPage::OnPieceSizeChanged() {
+  std::uint32_t v = ReadPieceSizeField(ToUtf8(ItemText(kIdPieceSize)));
+  if (v == 0) SetItemText(kIdExpectedCount, QStringLiteral("0"));
+  // The expectation works on whole KB, in the field's own 32-bit arithmetic.
+  switch (ComboBox(kIdUnit)->currentIndex()) {
+    case kUnitMB: v = v * 1024u; break;
+    case kUnitByte: v = v >> 10; break;
+    default: break;
+  }
+  if (v == 0) return;
+  const std::uint64_t s = ReadUnsignedField(ItemText(kIdSourceSize));
+  const std::uint64_t count = s % v == 0 ? s / v : s / v + 1;
+  SetItemText(kIdExpectedCount, QString::number(count));
+}
+
+void CSplitPage::OnStartSplit() {
+  UpdateData(true);
+  if (m_fileSource) m_strSourceTitle = m_fileSource->DisplayTitle();
+  SplitRequest request{
+      m_files,
+      m_fileSource,
+      m_strSourceName,
+      ReadPieceSizeField(ToUtf8(ItemText(kIdPieceSize))),
+      ComboBox(kIdUnit)->currentIndex(),
+      m_bCreateBatch,
+      m_bShowProgress,
+      m_progress,
+      m_prompter,
+      MainDlgOf(*this).LogPage(),
+  };
+  OperationOutcome outcome;
+  try {
+    outcome = SplitFile(request);
+  } catch (const FileError&) {
+    // A window with no title bar and no button could not be put away.
+    m_progress.Hide();
+    throw;
+  }
+  if (outcome != OperationOutcome::Finished) return;
+  SetItemText(kIdPath, QString());
+  SetItemText(kIdSourceSize, QStringLiteral("0"));
+  SetItemText(kIdPieceSize, QStringLiteral("0"));
+  SetItemText(kIdExpectedCount, QStringLiteral("0"));
+  EnableItem(kIdStart, false);
+}
+
+}  // namespace fendrill::ui
