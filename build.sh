@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev googletest
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-fonts-arphic-uming xvfb xauth imagemagick"
+fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool imagemagick"
 
 install_missing() {
   missing=""

@@ -45,7 +45,6 @@ inline constexpr std::string_view kCliUnknownOption = "未知选项: ";
 inline constexpr std::string_view kCliBadSize = "无法识别的子文件大小: ";
 inline constexpr std::string_view kCliMissingArguments = "参数不足";
 inline constexpr std::string_view kCliTooManyArguments = "参数太多";
-inline constexpr std::string_view kCliCannotOpen = "无法打开文件!";
 inline constexpr std::string_view kCliSeeHelp = "用 --help 查看用法。";
 
 // info and merge.

@@ -38,7 +38,7 @@ inline constexpr std::string_view kSplitHelp =
     "1.分割后子文件存放在下一级目录“子文件”下\n"
     "2.子文件名与原文件相同，扩展名为001,002,...\n"
     "3.自合并文件扩展名为bat，可独立运行以恢复原文件";
-inline constexpr std::string_view kCannotOpenFile = "无法打开文件!";
+inline constexpr std::string_view kSplitCannotOpenSource = "无法打开文件!";
 
 // Merge page.
 inline constexpr std::string_view kMergeFirstPiece = "第一个子文件";

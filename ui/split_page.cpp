@@ -60,7 +60,7 @@ void CSplitPage::OnBrowseSource() {
   // process's current directory.
   m_fileSource = m_files.OpenReadExclusive(path);
   if (!m_fileSource) {
-    ShowMessageBox(this, Q(texts::kCannotOpenFile), ApplicationTitle(), BoxIcon::None);
+    ShowMessageBox(this, Q(texts::kSplitCannotOpenSource), ApplicationTitle(), BoxIcon::None);
     return;
   }
   SetItemText(kIdPath, Q(m_fileSource->FullPath()));
