@@ -1,11 +1,29 @@
 #include "merge_page.h"
 
+#include <charconv>
+
+#include "engine_texts.h"
+#include "file_chooser.h"
 #include "handler.h"
 #include "main_dlg.h"
+#include "text.h"
+#include "ui_texts.h"
 
 namespace fendrill::ui {
 
 using namespace layouts;
+
+namespace {
+
+// A field that holds a decimal number we wrote; anything else reads as 0.
+std::uint64_t ReadUnsignedField(const QString& text) {
+  const std::string s = ToUtf8(text.trimmed());
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size() ? value : 0;
+}
+
+}  // namespace
 
 CMergePage::CMergePage() : CLayoutDialog(kMerge) {}
 
@@ -22,10 +40,69 @@ void CMergePage::UpdateData(bool fromControls) {
   else SetChecked(kIdMergeShowProgress, m_bShowProgress);
 }
 
-// Opening a piece set and merging come with the merge engine; until then the
-// page stands in its layout and its start button stays disabled.
-void CMergePage::OnOpenFirstPiece() {}
+void CMergePage::OnOpenFirstPiece() {
+  std::optional<QString> chosen = ChooseOpenFile(this, Q(texts::kMergeChooserFilter));
+  if (!chosen) return;
+  DiscoveryRequest request{m_files, ToUtf8(*chosen), m_fileFirstPiece, m_prompter, *this};
+  if (auto info = DiscoverPieceSet(request)) m_nSize = info->total;
+}
 
-void CMergePage::OnStartMerge() {}
+void CMergePage::ShowPath(const std::string& fullPath) {
+  // From here on the page stands for this set, even if a later step of
+  // discovery stops.
+  m_strFirstPiecePath = fullPath;
+  m_strFolder = FolderOf(fullPath);
+  m_strPieceTitle = PieceTitleOf(fullPath);
+  SetItemText(kIdPath, Q(fullPath));
+}
+
+void CMergePage::ShowCount(std::uint64_t count) {
+  SetItemText(kIdPieceCountFound, QString::number(count));
+  EnableItem(kIdStart, true);
+}
+
+void CMergePage::ShowTotal(std::uint64_t totalBytes) {
+  m_nSize = totalBytes;
+  SetItemText(kIdMergedSize, QString::number(totalBytes >> 10));
+}
+
+void CMergePage::ShowProposedName(const std::string& name) { SetItemText(kIdMergedName, Q(name)); }
+
+void CMergePage::OnStartMerge() {
+  const QString name = ItemText(kIdMergedName);
+  if (name.isEmpty()) {
+    m_prompter.Notify(std::string(texts::kMergeEmptyName));
+    Edit(kIdMergedName)->setFocus();
+    return;
+  }
+  UpdateData(true);
+  MergeRequest request{
+      m_files,
+      ToUtf8(name),
+      m_fileFirstPiece,
+      m_strFirstPiecePath,
+      m_strPieceTitle,
+      m_strFolder,
+      ReadUnsignedField(ItemText(kIdPieceCountFound)),
+      m_bShowProgress,
+      m_progress,
+      m_prompter,
+      MainDlgOf(*this).LogPage(),
+  };
+  OperationOutcome outcome;
+  try {
+    outcome = MergePieces(request);
+  } catch (const FileError&) {
+    // A window with no title bar and no button could not be put away.
+    m_progress.Hide();
+    throw;
+  }
+  if (outcome != OperationOutcome::Finished) return;
+  SetItemText(kIdPath, QString());
+  SetItemText(kIdMergedName, QString());
+  SetItemText(kIdPieceCountFound, QStringLiteral("0"));
+  SetItemText(kIdMergedSize, QStringLiteral("0"));
+  EnableItem(kIdStart, false);
+}
 
 }  // namespace fendrill::ui

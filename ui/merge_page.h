@@ -9,11 +9,12 @@
 #include "box_prompter.h"
 #include "file_service.h"
 #include "layout_dialog.h"
+#include "merge.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
 
-class CMergePage : public CLayoutDialog {
+class CMergePage : public CLayoutDialog, private DiscoverySink {
   Q_OBJECT
  public:
   CMergePage();
@@ -22,6 +23,7 @@ class CMergePage : public CLayoutDialog {
   void OnStartMerge();
 
   CProgressDlg& ProgressWindow() { return m_progress; }
+  bool HasFirstPiece() const { return m_fileFirstPiece != nullptr; }
 
  protected:
   bool OnInitDialog() override;
@@ -29,9 +31,19 @@ class CMergePage : public CLayoutDialog {
  private:
   void UpdateData(bool fromControls);
 
+  // Discovery's results, each shown as soon as it is known.
+  void ShowPath(const std::string& fullPath) override;
+  void ShowCount(std::uint64_t count) override;
+  void ShowTotal(std::uint64_t totalBytes) override;
+  void ShowProposedName(const std::string& name) override;
+
   PosixFileService m_files;
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileFirstPiece;
+  // Where the shown set's first piece is, so that a merge can open it again
+  // once it is no longer held.
+  std::string m_strFirstPiecePath;
+  std::string m_strFolder;
   std::string m_strPieceTitle;
   std::uint64_t m_nSize = 0;
   CProgressDlg m_progress;
