@@ -1,0 +1,437 @@
+// The merge page in the real main window: opening a first piece, what the
+// fields show, the empty name, the replacement question, damaged sets, file
+// errors, the progress window, the keyboard, and the whole program from a
+// split on the first tab to the log on the third.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "layouts.h"
+#include "operation_log.h"
+#include "test_support.h"
+#include "ui_test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+using namespace layouts;
+using ui::BoxAnswer;
+using ui::BoxButtons;
+using ui::BoxIcon;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class MergePage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlg.CreateTopLevel();
+    dlg.show();
+    ClickTab(1);
+  }
+  void ClickTab(int index) {
+    QTest::mouseClick(dlg.TabStrip(), Qt::LeftButton, {}, dlg.TabStrip()->tabRect(index).center());
+  }
+  ui::CMergePage& page() { return dlg.MergePage(); }
+  QString Field(int id) { return page().ItemText(id); }
+  bool StartEnabled() { return page().Button(kIdStart)->isEnabled(); }
+
+  // a.001 and a.002 of 1024 bytes, a.003 of 300: 2348 bytes in all.
+  std::string ThreePieces(const std::string& title = "a") {
+    joined = PatternBytes(2348, 7);
+    WriteFile(dir / (title + ".001"), joined.substr(0, 1024));
+    WriteFile(dir / (title + ".002"), joined.substr(1024, 1024));
+    WriteFile(dir / (title + ".003"), joined.substr(2048));
+    return dir / (title + ".001");
+  }
+  void Open(const std::string& path) {
+    chooser.picks.push_back(QS(path));
+    QTest::mouseClick(page().Button(kIdOpen), Qt::LeftButton);
+  }
+  void TypeName(const char* name) {
+    QLineEdit* edit = page().Edit(kIdMergedName);
+    edit->clear();
+    // Key by key; characters no key carries come as text, as from an input method.
+    for (QChar ch : QString::fromUtf8(name)) {
+      QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+  }
+  void PressStart() { QTest::mouseClick(page().Button(kIdStart), Qt::LeftButton); }
+  QTreeWidget* Log() { return dlg.LogPage().List(); }
+  void ExpectSetShown(const std::string& path, const char* count, const char* name, const char* kb) {
+    EXPECT_EQ(Field(kIdPath), QS(path));
+    EXPECT_EQ(Field(kIdPieceCountFound), count);
+    EXPECT_EQ(Field(kIdMergedName), U(name));
+    EXPECT_EQ(Field(kIdMergedSize), kb);
+    EXPECT_TRUE(StartEnabled());
+  }
+  void ExpectCleared() {
+    EXPECT_EQ(Field(kIdPath), "");
+    EXPECT_EQ(Field(kIdMergedName), "");
+    EXPECT_EQ(Field(kIdPieceCountFound), "0");
+    EXPECT_EQ(Field(kIdMergedSize), "0");
+    EXPECT_FALSE(StartEnabled());
+  }
+
+  TempDir dir;
+  std::string joined;
+  BoxAnswers boxes;
+  ScriptedChooser chooser;
+  ui::CMainDlg dlg;
+};
+
+TEST_F(MergePage, OpeningTheFirstPieceOfAThreePieceSet) {
+  EXPECT_FALSE(StartEnabled());
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  Open(first);
+  EXPECT_TRUE(boxes.boxes.empty());
+  // The chooser offers first pieces only.
+  EXPECT_EQ(chooser.filters, std::vector<QString>{U("分割子文件(*.001)")});
+  ExpectSetShown(first, "3", "a.txt", "2");
+  EXPECT_TRUE(page().HasFirstPiece());
+
+  // Cancelling the chooser changes nothing.
+  QTest::mouseClick(page().Button(kIdOpen), Qt::LeftButton);
+  EXPECT_TRUE(boxes.boxes.empty());
+  ExpectSetShown(first, "3", "a.txt", "2");
+  EXPECT_TRUE(page().HasFirstPiece());
+}
+
+struct DiscoveryCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+  const char* chosen;
+  const char* count;
+  const char* mergedName;  // 1029 held "earlier.bin" before
+  const char* kb;
+};
+
+class MergePageDiscovery : public MergePage, public ::testing::WithParamInterface<DiscoveryCase> {};
+
+TEST_P(MergePageDiscovery, ShowsWhatWasFound) {
+  for (const auto& [name, bytes] : GetParam().files) WriteFile(dir / name, bytes);
+  page().SetItemText(kIdMergedName, "earlier.bin");
+  Open(dir / GetParam().chosen);
+  EXPECT_TRUE(boxes.boxes.empty());
+  ExpectSetShown(dir / GetParam().chosen, GetParam().count, GetParam().mergedName, GetParam().kb);
+}
+
+const std::string k1024(1024, 'x');
+INSTANTIATE_TEST_SUITE_P(
+    Sets, MergePageDiscovery,
+    ::testing::Values(
+        DiscoveryCase{"no_name_file_keeps_the_field",
+                      {{"b.001", k1024}, {"b.002", "tail"}},
+                      "b.001", "2", "earlier.bin", "1"},
+        DiscoveryCase{"lone_piece", {{"a.001", std::string(10240, 'y')}}, "a.001", "1", "earlier.bin", "10"},
+        DiscoveryCase{"gap_stops_the_count",
+                      {{"a.001", k1024}, {"a.002", k1024}, {"a.003", k1024}, {"a.005", k1024}, {"a.duv", "a"}},
+                      "a.001", "3", "a", "3"},
+        DiscoveryCase{"name_file_with_a_folder_gives_its_last_part",
+                      {{"a.001", k1024}, {"a.002", k1024}, {"a.duv", "D:\\docs\\..\\a.txt"}},
+                      "a.001", "2", "a.txt", "2"},
+        DiscoveryCase{"long_name_file_gives_the_piece_title",
+                      {{"report.doc.001", k1024}, {"report.doc.duv", std::string(300, 'n')}},
+                      "report.doc.001", "1", "report.doc", "1"},
+        DiscoveryCase{"gbk_name_file",
+                      {{"r.001", k1024}, {"r.duv", "\xb1\xa8\xb8\xe6.doc"}},  // 报告.doc in GBK
+                      "r.001", "1", "报告.doc", "1"},
+        // The short last piece chosen: the total is still the sum of all three.
+        DiscoveryCase{"last_piece_chosen",
+                      {{"a.001", k1024}, {"a.002", k1024}, {"a.003", std::string(300, 'z')}, {"a.duv", "a.txt"}},
+                      "a.003", "3", "a.txt", "2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MergePage, ChoosingTheShortLastPieceStillJoinsWholePieces) {
+  ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  Open(dir / "a.003");
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
+  ASSERT_EQ(Log()->topLevelItemCount(), 1);
+  EXPECT_EQ(Log()->topLevelItem(0)->text(1), QS(MergeRecordDescription("a", dir / "a.txt")));
+}
+
+TEST_F(MergePage, AnEmptyNameIsAskedForAndNothingIsWritten) {
+  const std::string first = ThreePieces();  // no name file: 1029 stays empty
+  Open(first);
+  ASSERT_EQ(Field(kIdMergedName), "");
+  const auto before = ListFolder(dir.path());
+  page().Button(kIdOpen)->setFocus();
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("请输入合并后文件名"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(page().focusWidget(), page().Edit(kIdMergedName));
+  ExpectSetShown(first, "3", "", "2");
+  EXPECT_TRUE(page().HasFirstPiece());
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  EXPECT_EQ(Log()->topLevelItemCount(), 0);
+
+  // The user types a name and starts again.
+  TypeName("a.bin");
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "a.bin") == joined);
+}
+
+TEST_F(MergePage, TheReplacementQuestion) {
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  const std::string existing = PatternBytes(10000, 3);
+  WriteFile(dir / "a.txt", existing);
+  Open(first);
+  const auto before = ListFolder(dir.path());
+
+  // Cancel: nothing changes and the page is ready to go again.
+  boxes.answers = {BoxAnswer::Cancel};
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("文件a.txt已存在，要覆盖吗"));
+  EXPECT_EQ(boxes.boxes[0].caption, "Fendrill");
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Question);
+  EXPECT_EQ(boxes.boxes[0].buttons, BoxButtons::OkCancel);
+  EXPECT_EQ(boxes.boxes[0].owner, &page());
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == existing);
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  ExpectSetShown(first, "3", "a.txt", "2");
+  EXPECT_TRUE(page().HasFirstPiece());
+  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_EQ(Log()->topLevelItemCount(), 0);
+
+  // OK: the longer file is replaced by exactly the joined bytes.
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Question);
+  EXPECT_EQ(boxes.boxes[2].text, U("合并成功"));
+  EXPECT_EQ(boxes.boxes[2].icon, BoxIcon::Information);
+  EXPECT_EQ(boxes.boxes[2].caption, "Fendrill");
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
+  // No temporary file stays behind.
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  ExpectCleared();
+  EXPECT_FALSE(page().HasFirstPiece());
+  ASSERT_EQ(Log()->topLevelItemCount(), 1);
+  EXPECT_EQ(Log()->topLevelItem(0)->text(1), QS(MergeRecordDescription("a", dir / "a.txt")));
+}
+
+TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  // A middle piece cut short, as by a broken download.
+  WriteFile(dir / "a.002", joined.substr(1024, 1000));
+  Open(first);
+  const auto before = ListFolder(dir.path());
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("子文件a.002的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
+  EXPECT_EQ(Log()->topLevelItemCount(), 0);
+  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  // Refused: the fields stay for the user to see.
+  ExpectSetShown(first, "3", "a.txt", "2");  // 2324 bytes
+}
+
+TEST_F(MergePage, AFailedOpenKeepsTheEarlierSetWhichStillMergesByItsPath) {
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  Open(first);
+  Open(dir / "gone.001");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("无法打开文件gone.001"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  // The earlier piece is let go, its set stays shown.
+  EXPECT_FALSE(page().HasFirstPiece());
+  ExpectSetShown(first, "3", "a.txt", "2");
+
+  // Start opens the shown set's first piece again and joins it.
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
+  ExpectCleared();
+}
+
+TEST_F(MergePage, AFirstPieceGoneBeforeStartIsReportedAndNothingIsWritten) {
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  Open(first);
+  Open(dir / "gone.001");
+  std::filesystem::remove(first);
+  const auto before = ListFolder(dir.path());
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("无法打开文件a.001"));
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  EXPECT_EQ(Log()->topLevelItemCount(), 0);
+  EXPECT_TRUE(StartEnabled());
+}
+
+TEST_F(MergePage, WhatDiscoveryShowedStaysWhenALaterStepFails) {
+  const std::string earlier = dir / "e.001";
+  WriteFile(earlier, std::string(4096, 'e'));
+  WriteFile(dir / "e.duv", "e.txt");
+  Open(earlier);
+  ASSERT_EQ(Field(kIdMergedSize), "4");
+
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  // Another program holds the last piece: it is found but cannot be measured.
+  PosixFileService files;
+  auto held = files.OpenReadExclusive(dir / "a.003");
+  ASSERT_TRUE(held);
+  Open(first);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败：") + QS(dir / "a.003"))) << boxes.boxes[0].text.toStdString();
+  // Path and count are the new set's; size and name still the earlier one's.
+  ExpectSetShown(first, "3", "e.txt", "4");
+  EXPECT_TRUE(page().HasFirstPiece());
+
+  // Once the piece is free the shown set joins under the name in the field.
+  held.reset();
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "e.txt") == joined);
+  EXPECT_EQ(ReadFile(earlier), std::string(4096, 'e'));
+}
+
+TEST_F(MergePage, AFileErrorDuringTheMergeHidesTheProgressWindowAndWritesNothing) {
+  const std::string first = ThreePieces();
+  Open(first);
+  // The output's folder does not exist: the merge stops at its first write.
+  TypeName("missing/a.bin");
+  const auto before = ListFolder(dir.path());
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败："))) << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  EXPECT_EQ(Log()->topLevelItemCount(), 0);
+  ExpectSetShown(first, "3", "missing/a.bin", "2");
+
+  // The user corrects the name; the first piece is opened again by its path.
+  TypeName("a.bin");
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "a.bin") == joined);
+}
+
+// What the progress window showed each time it was painted, and how often it
+// was shown.
+struct ProgressWatch : QObject {
+  explicit ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o != &dlg) return false;
+    if (e->type() == QEvent::Paint) {
+      std::string state = dlg.ItemText(kIdProgressText).toStdString() + " @" + std::to_string(dlg.Bar()->value()) +
+                          "/" + std::to_string(dlg.Bar()->maximum());
+      if (seen.empty() || seen.back() != state) seen.push_back(state);
+    }
+    if (e->type() == QEvent::Show) ++shows;
+    return false;
+  }
+  ui::CProgressDlg& dlg;
+  std::vector<std::string> seen;
+  int shows = 0;
+};
+
+TEST_F(MergePage, ProgressIsPaintedAtEveryPieceUnlessItsBoxIsCleared) {
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  Open(first);
+  ProgressWatch watch(page().ProgressWindow());
+  bool shownDuringOutcome = false;
+  boxes.onBox = [&](const ui::BoxRequest&) { shownDuringOutcome = page().ProgressWindow().isVisible(); };
+  PressStart();
+  EXPECT_EQ(watch.shows, 1);
+  EXPECT_TRUE(shownDuringOutcome);
+  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_EQ(watch.seen, (std::vector<std::string>{"正在合并 @1/3", "正在合并 a.001 @1/3", "正在合并 a.002 @2/3",
+                                                  "正在合并 a.003 @3/3"}));
+
+  // With the box cleared the window never shows.
+  Open(first);
+  QTest::mouseClick(page().CheckBox(kIdMergeShowProgress), Qt::LeftButton);
+  ASSERT_FALSE(page().IsChecked(kIdMergeShowProgress));
+  TypeName("b.txt");
+  PressStart();
+  EXPECT_EQ(watch.shows, 1);
+  EXPECT_EQ(watch.seen.size(), 4u);
+  EXPECT_EQ(boxes.boxes.back().text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "b.txt") == joined);
+}
+
+TEST_F(MergePage, EnterPressesStartOnlyWhenItIsEnabled) {
+  page().Edit(kIdMergedName)->setFocus();
+  QTest::keyClicks(page().Edit(kIdMergedName), "a.bin");
+  QTest::keyClick(page().Edit(kIdMergedName), Qt::Key_Return);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir / "a.bin"));
+
+  Open(ThreePieces());
+  page().Edit(kIdMergedName)->setFocus();
+  QTest::keyClick(page().Edit(kIdMergedName), Qt::Key_Return);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "a.bin") == joined);
+
+  // Start is disabled again: Enter does nothing, and the window stays.
+  QTest::keyClick(page().Edit(kIdMergedName), Qt::Key_Enter);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
+  // Split on the first tab, as a person does it.
+  ClickTab(0);
+  ui::CSplitPage& split = dlg.SplitPage();
+  const std::string source = dir / "report.doc";
+  const std::string original = PatternBytes(5 * 3072 + 100, 11);
+  WriteFile(source, original);
+  chooser.picks.push_back(QS(source));
+  QTest::mouseClick(split.Button(kIdBrowse), Qt::LeftButton);
+  QTest::keyClicks(split.Edit(kIdPieceSize), "3");
+  QTest::mouseClick(split.Button(kIdStart), Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  ASSERT_EQ(boxes.boxes[0].text, U("分割成功"));
+
+  // Then join on the second, under a new name.
+  ClickTab(1);
+  ASSERT_TRUE(page().isVisible());
+  const std::string folder = dir / "report.doc子文件";
+  Open(folder + "/report.doc.001");
+  ExpectSetShown(folder + "/report.doc.001", "6", "report.doc", "15");
+  TypeName("报告副本.doc");
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  const std::string output = folder + "/报告副本.doc";
+  EXPECT_TRUE(ReadFile(output) == original);
+  EXPECT_TRUE(ReadFile(source) == original);
+  ExpectCleared();
+
+  // The log tab shows both, the split first.
+  ClickTab(2);
+  ASSERT_TRUE(dlg.LogPage().isVisible());
+  ASSERT_EQ(Log()->topLevelItemCount(), 2);
+  EXPECT_EQ(Log()->topLevelItem(0)->text(1), U("分割") + QS(source) + U("\t生成子文件6个"));
+  EXPECT_EQ(Log()->topLevelItem(1)->text(1), U("合并report.doc.001等文件\t生成文件") + QS(output));
+  EXPECT_EQ(Log()->topLevelItem(1)->text(1), QS(MergeRecordDescription("report.doc", output)));
+}
+
+}  // namespace
+}  // namespace fendrill::testing
