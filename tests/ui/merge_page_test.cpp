@@ -4,7 +4,12 @@
 // split on the first tab to the log on the third.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -97,6 +102,51 @@ TEST_F(MergePage, OpeningTheFirstPieceOfAThreePieceSet) {
   EXPECT_TRUE(boxes.boxes.empty());
   ExpectSetShown(first, "3", "a.txt", "2");
   EXPECT_TRUE(page().HasFirstPiece());
+}
+
+// The platform's chooser itself, opened from the merge page's button: it
+// offers first pieces and nothing else.
+TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
+  TempDir dir;
+  for (const char* name : {"a.001", "a.002", "a.duv", "b.001", "b.0010", "notes.txt"}) WriteFile(dir / name, "x");
+  ChangeDir here(dir.path());
+  BoxAnswers boxes;
+  ui::CMainDlg dlg;
+  dlg.CreateTopLevel();
+  dlg.show();
+  QStringList filters, listed;
+  bool seen = false;
+  QTimer poll;
+  int tries = 0;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!chooser) return;
+    seen = true;
+    filters = chooser->nameFilters();
+    auto* view = chooser->findChild<QListView*>("listView");
+    auto* model = chooser->findChild<QFileSystemModel*>();
+    listed.clear();
+    if (view && model) {
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < model->rowCount(root); ++row) {
+        const QModelIndex i = model->index(row, 0, root);
+        if (!model->isDir(i) && (model->flags(i) & Qt::ItemIsEnabled)) listed << model->fileName(i);
+      }
+    }
+    // The folder is read in the background; give it a moment.
+    if (listed.size() >= 2 || ++tries > 60) chooser->reject();
+  });
+  poll.start(50);
+  QTest::mouseClick(dlg.MergePage().Button(kIdOpen), Qt::LeftButton);
+  poll.stop();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(filters, QStringList{U("分割子文件(*.001)")});
+  listed.sort();
+  EXPECT_EQ(listed, (QStringList{"a.001", "b.001"}));
+  // Cancelled: nothing was opened.
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(dlg.MergePage().ItemText(kIdPath), "");
+  EXPECT_FALSE(dlg.MergePage().HasFirstPiece());
 }
 
 struct DiscoveryCase {
