@@ -109,7 +109,6 @@ TEST_F(MergePage, OpeningTheFirstPieceOfAThreePieceSet) {
 TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
   TempDir dir;
   for (const char* name : {"a.001", "a.002", "a.duv", "b.001", "b.0010", "notes.txt"}) WriteFile(dir / name, "x");
-  ChangeDir here(dir.path());
   BoxAnswers boxes;
   ui::CMainDlg dlg;
   dlg.CreateTopLevel();
@@ -121,6 +120,8 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
   QObject::connect(&poll, &QTimer::timeout, [&] {
     auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!chooser) return;
+    // Qt's chooser may open where an earlier one was left; look in ours.
+    if (!seen) chooser->setDirectory(QS(dir.path().string()));
     seen = true;
     filters = chooser->nameFilters();
     auto* view = chooser->findChild<QListView*>("listView");
