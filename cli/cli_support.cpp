@@ -71,9 +71,50 @@ void StdoutLog::Append(const std::string& timeText, const std::string& descripti
   std::cout << timeText << '\t' << description << std::endl;
 }
 
+std::optional<std::string> CommandLine::Value(const std::string& option) const {
+  auto it = values.find(option);
+  if (it == values.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            const CommandSyntax& syntax, int& status) {
+  const auto listed = [](const std::vector<std::string>& names, const std::string& a) {
+    return std::find(names.begin(), names.end(), a) != names.end();
+  };
+  const auto fail = [&](std::string message) -> std::optional<CommandLine> {
+    ReportUsageError(message, syntax.usage);
+    status = kExitUsage;
+    return std::nullopt;
+  };
+  CommandLine line;
+  bool optionsDone = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (optionsDone || a.size() < 2 || a[0] != '-') {
+      line.operands.push_back(a);
+    } else if (a == "--") {
+      optionsDone = true;
+    } else if (a == "--help" || a == "-h") {
+      std::cout << syntax.usage;
+      status = kExitOk;
+      return std::nullopt;
+    } else if (listed(syntax.flags, a)) {
+      line.flags.insert(a);
+    } else if (listed(syntax.valueOptions, a)) {
+      if (i + 1 >= args.size()) return fail(std::string(texts::kCliMissingValue) + a);
+      line.values[a] = args[++i];
+    } else {
+      return fail(std::string(texts::kCliUnknownOption) + a);
+    }
+  }
+  if (line.operands.size() < syntax.operands) return fail(std::string(texts::kCliMissingArguments));
+  if (line.operands.size() > syntax.operands) return fail(std::string(texts::kCliTooManyArguments));
+  return line;
+}
+
 void ReportFileError(const FileError& e) {
-  std::cerr << texts::kFileErrorHeading << e.path() << "\n"
-            << texts::kFileErrorReasonLead << e.reason() << std::endl;
+  std::cerr << DescribeFileError(e) << std::endl;
 }
 
 void ReportUsageError(const std::string& message, std::string_view usage) {

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_service.h"
@@ -62,8 +66,50 @@ class StdoutLog : public OperationLog {
   void Append(const std::string& timeText, const std::string& description) override;
 };
 
+// What a command was given: its flags, options with a value, and operands.
+struct CommandLine {
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;
+  std::vector<std::string> operands;
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+  std::optional<std::string> Value(const std::string& option) const;
+};
+
+struct CommandSyntax {
+  std::vector<std::string> flags = {};         // e.g. "--quiet"
+  std::vector<std::string> valueOptions = {};  // e.g. "-o", followed by its value
+  std::size_t operands = 0;                    // exactly this many
+  std::string_view usage = {};
+};
+
+// Reads the arguments after the command's name. Nothing when the command is
+// to end at once with `status`: its help was printed (0) or the arguments
+// are wrong (2, with the usage on standard error). "--" ends the options.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
+                                            const CommandSyntax& syntax, int& status);
+
 // Prints the file layer's error on standard error.
 void ReportFileError(const FileError& e);
+
+// The exit status of an operation that ran: 1 refused, 4 finished with a
+// result that does not add up, 0 otherwise.
+inline int OutcomeStatus(OperationOutcome outcome, bool bytesAddUp) {
+  if (outcome == OperationOutcome::Refused) return kExitRefused;
+  return bytesAddUp ? kExitOk : kExitWrongResult;
+}
+
+// Runs a command's work, which returns its exit status. The file layer's
+// error clears the progress line, is printed, and gives status 3.
+template <typename Work>
+int RunReportingFileErrors(ProgressSink& progress, Work&& work) {
+  try {
+    return work();
+  } catch (const FileError& e) {
+    progress.Hide();
+    ReportFileError(e);
+    return kExitFileError;
+  }
+}
 void ReportUsageError(const std::string& message, std::string_view usage);
 
 }  // namespace fendrill::cli

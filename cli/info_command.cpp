@@ -27,28 +27,10 @@ class PrintingSink : public DiscoverySink {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  bool optionsDone = false;
-  for (const auto& a : args) {
-    if (!optionsDone && a == "--") { optionsDone = true; continue; }
-    if (!optionsDone && (a == "--help" || a == "-h")) {
-      std::cout << texts::kCliInfoUsage;
-      return kExitOk;
-    }
-    if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      ReportUsageError(std::string(texts::kCliUnknownOption) + a, texts::kCliInfoUsage);
-      return kExitUsage;
-    }
-    operands.push_back(a);
-  }
-  if (operands.empty()) {
-    ReportUsageError(std::string(texts::kCliMissingArguments), texts::kCliInfoUsage);
-    return kExitUsage;
-  }
-  if (operands.size() > 1) {
-    ReportUsageError(std::string(texts::kCliTooManyArguments), texts::kCliInfoUsage);
-    return kExitUsage;
-  }
+  int status = kExitOk;
+  auto line = ParseCommandLine(args, {.operands = 1, .usage = texts::kCliInfoUsage}, status);
+  if (!line) return status;
+  const std::vector<std::string>& operands = line->operands;
 
   PosixFileService files;
   TerminalPrompter prompter;

@@ -22,42 +22,18 @@ class SilentSink : public DiscoverySink {
 }  // namespace
 
 int RunMerge(const std::vector<std::string>& args) {
-  bool yes = false;
-  bool quiet = false;
-  std::optional<std::string> outputName;
-  std::vector<std::string> operands;
-  bool optionsDone = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!optionsDone && a == "--") { optionsDone = true; continue; }
-    if (!optionsDone && (a == "--help" || a == "-h")) {
-      std::cout << texts::kCliMergeUsage;
-      return kExitOk;
-    }
-    if (!optionsDone && a == "--yes") { yes = true; continue; }
-    if (!optionsDone && a == "--quiet") { quiet = true; continue; }
-    if (!optionsDone && a == "-o") {
-      if (i + 1 >= args.size()) {
-        ReportUsageError(std::string(texts::kCliMissingValue) + a, texts::kCliMergeUsage);
-        return kExitUsage;
-      }
-      outputName = args[++i];
-      continue;
-    }
-    if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      ReportUsageError(std::string(texts::kCliUnknownOption) + a, texts::kCliMergeUsage);
-      return kExitUsage;
-    }
-    operands.push_back(a);
-  }
-  if (operands.empty()) {
-    ReportUsageError(std::string(texts::kCliMissingArguments), texts::kCliMergeUsage);
-    return kExitUsage;
-  }
-  if (operands.size() > 1) {
-    ReportUsageError(std::string(texts::kCliTooManyArguments), texts::kCliMergeUsage);
-    return kExitUsage;
-  }
+  int status = kExitOk;
+  auto line = ParseCommandLine(args,
+                               {.flags = {"--yes", "--quiet"},
+                                .valueOptions = {"-o"},
+                                .operands = 1,
+                                .usage = texts::kCliMergeUsage},
+                               status);
+  if (!line) return status;
+  const bool yes = line->Has("--yes");
+  const bool quiet = line->Has("--quiet");
+  const std::optional<std::string> outputName = line->Value("-o");
+  const std::vector<std::string>& operands = line->operands;
 
   PosixFileService files;
   TerminalProgress progress(!quiet);
@@ -65,7 +41,7 @@ int RunMerge(const std::vector<std::string>& args) {
   StdoutLog log;
   SilentSink sink;
   std::unique_ptr<OpenFile> firstPiece;
-  try {
+  return RunReportingFileErrors(progress, [&]() -> int {
     auto info = DiscoverPieceSet({.files = files,
                                   .chosenPath = operands[0],
                                   .firstPiece = firstPiece,
@@ -86,13 +62,9 @@ int RunMerge(const std::vector<std::string>& args) {
         .log = log,
     };
     MergeSummary summary;
-    if (MergePieces(request, &summary) == OperationOutcome::Refused) return kExitRefused;
-    return summary.bytesAddUp ? kExitOk : kExitWrongResult;
-  } catch (const FileError& e) {
-    progress.Hide();
-    ReportFileError(e);
-    return kExitFileError;
-  }
+    const OperationOutcome outcome = MergePieces(request, &summary);
+    return OutcomeStatus(outcome, summary.bytesAddUp);
+  });
 }
 
 }  // namespace fendrill::cli

@@ -37,32 +37,13 @@ std::optional<ParsedSize> ParseSize(const std::string& text) {
 }  // namespace
 
 int RunSplit(const std::vector<std::string>& args) {
-  bool batch = false;
-  bool quiet = false;
-  std::vector<std::string> operands;
-  bool optionsDone = false;
-  for (const auto& a : args) {
-    if (!optionsDone && a == "--") { optionsDone = true; continue; }
-    if (!optionsDone && (a == "--help" || a == "-h")) {
-      std::cout << texts::kCliSplitUsage;
-      return kExitOk;
-    }
-    if (!optionsDone && a == "--batch") { batch = true; continue; }
-    if (!optionsDone && a == "--quiet") { quiet = true; continue; }
-    if (!optionsDone && a.size() > 1 && a[0] == '-') {
-      ReportUsageError(std::string(texts::kCliUnknownOption) + a, texts::kCliSplitUsage);
-      return kExitUsage;
-    }
-    operands.push_back(a);
-  }
-  if (operands.size() < 2) {
-    ReportUsageError(std::string(texts::kCliMissingArguments), texts::kCliSplitUsage);
-    return kExitUsage;
-  }
-  if (operands.size() > 2) {
-    ReportUsageError(std::string(texts::kCliTooManyArguments), texts::kCliSplitUsage);
-    return kExitUsage;
-  }
+  int status = kExitOk;
+  auto line = ParseCommandLine(
+      args, {.flags = {"--batch", "--quiet"}, .operands = 2, .usage = texts::kCliSplitUsage}, status);
+  if (!line) return status;
+  const bool batch = line->Has("--batch");
+  const bool quiet = line->Has("--quiet");
+  const std::vector<std::string>& operands = line->operands;
   auto size = ParseSize(operands[1]);
   if (!size) {
     ReportUsageError(std::string(texts::kCliBadSize) + operands[1], texts::kCliSplitUsage);
@@ -73,10 +54,10 @@ int RunSplit(const std::vector<std::string>& args) {
   const std::string& path = operands[0];
   std::unique_ptr<OpenFile> source = files.OpenReadExclusive(path);
   if (!source) {
-    int e = errno;
     // The source could not be had at all (missing, a folder, in use):
     // the file layer's error, naming the path and the reason.
-    ReportFileError(FileError(path, e, ErrnoReason(e == 0 ? EWOULDBLOCK : e)));
+    const int e = errno;
+    ReportFileError(FileError(path, e, ErrnoReason(e)));
     return kExitFileError;
   }
   TerminalProgress progress(!quiet);
@@ -94,15 +75,11 @@ int RunSplit(const std::vector<std::string>& args) {
       .prompter = prompter,
       .log = log,
   };
-  try {
+  return RunReportingFileErrors(progress, [&]() -> int {
     SplitSummary summary;
-    if (SplitFile(request, &summary) == OperationOutcome::Refused) return kExitRefused;
-    return summary.bytesAddUp ? kExitOk : kExitWrongResult;
-  } catch (const FileError& e) {
-    progress.Hide();
-    ReportFileError(e);
-    return kExitFileError;
-  }
+    const OperationOutcome outcome = SplitFile(request, &summary);
+    return OutcomeStatus(outcome, summary.bytesAddUp);
+  });
 }
 
 }  // namespace fendrill::cli

@@ -77,8 +77,13 @@ std::unique_ptr<OpenFile> OpenLocked(const std::string& path, int lockOp) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ::flock(fd, lockOp | LOCK_NB) != 0) {
+  int e = 0;
+  if (::fstat(fd, &st) != 0) e = errno;
+  else if (S_ISDIR(st.st_mode)) e = EISDIR;
+  else if (::flock(fd, lockOp | LOCK_NB) != 0) e = errno;
+  if (e != 0) {
     ::close(fd);
+    errno = e;
     return nullptr;
   }
   return std::make_unique<PosixFile>(fd, AbsolutePath(path));
@@ -98,6 +103,11 @@ FileError::FileError(std::string path, int errnoValue, std::string reason)
       path_(std::move(path)),
       errno_(errnoValue),
       reason_(std::move(reason)) {}
+
+std::string DescribeFileError(const FileError& error) {
+  return std::string(texts::kFileErrorHeading) + error.path() + "\n" +
+         std::string(texts::kFileErrorReasonLead) + error.reason();
+}
 
 void ThrowFileError(const std::string& path) { ThrowFileError(path, errno); }
 

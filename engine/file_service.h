@@ -29,6 +29,9 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
+// The error as the front ends show it: what failed, on which path, and why.
+std::string DescribeFileError(const FileError& error);
+
 // The system's reason for an errno value, in the user's language where we
 // have a text for it.
 std::string ErrnoReason(int errnoValue);
@@ -68,7 +71,8 @@ class FileService {
  public:
   virtual ~FileService() = default;
   // Open an existing file for reading, admitting no other opener while open.
-  // Null when it cannot be opened (the callers report that themselves).
+  // Null when it cannot be opened, with errno saying why (EWOULDBLOCK: held
+  // by another opener); the callers report that themselves.
   virtual std::unique_ptr<OpenFile> OpenReadExclusive(const std::string& path) = 0;
   // Open for reading while others may read but not write.
   virtual std::unique_ptr<OpenFile> OpenReadDenyWrite(const std::string& path) = 0;

@@ -21,6 +21,27 @@ class ProgressSink {
   virtual void Repaint() = 0;
 };
 
+// Keeps a display painted during a long copy, where the position moves only
+// once a piece: repaints after every so many bytes. Pass it as the copy's
+// chunk callback. Does nothing for an operation that shows no progress.
+class RepaintPacer {
+ public:
+  RepaintPacer(ProgressSink& sink, bool enabled) : sink_(sink), enabled_(enabled) {}
+  void operator()(std::uint64_t bytes) {
+    since_ += bytes;
+    if (enabled_ && since_ >= kEvery) {
+      since_ = 0;
+      sink_.Repaint();
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kEvery = 64ull << 20;
+  ProgressSink& sink_;
+  bool enabled_;
+  std::uint64_t since_ = 0;
+};
+
 // Talking to the user. Texts are UTF-8.
 class Prompter {
  public:

@@ -13,9 +13,6 @@ namespace fendrill {
 
 namespace {
 
-// Within a long piece the display is repainted after this many bytes.
-constexpr std::uint64_t kRepaintEvery = 64ull << 20;
-
 // Name files longer than this are not taken for a name.
 constexpr std::uint64_t kLongestNameFile = 254;
 
@@ -24,12 +21,8 @@ std::string Text(std::string_view t) { return std::string(t); }
 // Opens a piece with writers denied, or raises the file layer's error naming
 // it: a piece that was there a moment ago and now cannot be had.
 std::unique_ptr<OpenFile> OpenPiece(FileService& files, const std::string& path) {
-  errno = 0;
   auto piece = files.OpenReadDenyWrite(path);
-  if (!piece) {
-    const int e = errno;
-    ThrowFileError(path, e == 0 ? EWOULDBLOCK : e);
-  }
+  if (!piece) ThrowFileError(path);
   return piece;
 }
 
@@ -200,21 +193,14 @@ OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
   std::uint64_t written = 0;
   bool addsUp = true;
   try {
-    std::uint64_t sinceRepaint = 0;
+    RepaintPacer pacer(r.progress, r.showProgress);
     for (std::uint64_t k = 1; k <= r.count; ++k) {
       const std::string path = piecePath(k);
       auto piece = OpenPiece(r.files, path);
       // Whole pieces, to their end: a piece that changed since the check
       // shows in its count.
       const std::uint64_t moved =
-          CopyBytes(*piece, *output, std::numeric_limits<std::uint64_t>::max(), buffer,
-                    [&](std::uint64_t n) {
-                      sinceRepaint += n;
-                      if (r.showProgress && sinceRepaint >= kRepaintEvery) {
-                        sinceRepaint = 0;
-                        r.progress.Repaint();
-                      }
-                    });
+          CopyBytes(*piece, *output, std::numeric_limits<std::uint64_t>::max(), buffer, pacer);
       piece.reset();
       written += moved;
       if (moved != lengths[static_cast<std::size_t>(k - 1)]) addsUp = false;

@@ -13,9 +13,6 @@ namespace fendrill {
 
 namespace {
 
-// Within a long piece the display is repainted after this many bytes.
-constexpr std::uint64_t kRepaintEvery = 64ull << 20;
-
 std::string Text(std::string_view t) { return std::string(t); }
 
 }  // namespace
@@ -87,21 +84,13 @@ OperationOutcome SplitFile(const SplitRequest& r, SplitSummary* summary) {
   std::uint64_t lastRead = 0;
   bool success = false;
   try {
-    std::uint64_t sinceRepaint = 0;
+    RepaintPacer pacer(r.progress, r.showProgress);
     for (;;) {
       const std::string name = PieceName(title, count);
       const std::string path = JoinPath(folder, name);
       written.push_back(path);
       auto piece = r.files.CreateForWrite(path);
-      lastRead = CopyBytes(source, *piece, pieceSize, buffer, [&](std::uint64_t n) {
-        // The position moves once per piece; within a long one the window
-        // is only kept painted.
-        sinceRepaint += n;
-        if (r.showProgress && sinceRepaint >= kRepaintEvery) {
-          sinceRepaint = 0;
-          r.progress.Repaint();
-        }
-      });
+      lastRead = CopyBytes(source, *piece, pieceSize, buffer, pacer);
       piece.reset();
       if (r.showProgress) {
         r.progress.SetText(Text(texts::kSplitProgressPiece) + name);

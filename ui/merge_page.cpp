@@ -1,7 +1,5 @@
 #include "merge_page.h"
 
-#include <charconv>
-
 #include "engine_texts.h"
 #include "file_chooser.h"
 #include "handler.h"
@@ -12,18 +10,6 @@
 namespace fendrill::ui {
 
 using namespace layouts;
-
-namespace {
-
-// A field that holds a decimal number we wrote; anything else reads as 0.
-std::uint64_t ReadUnsignedField(const QString& text) {
-  const std::string s = ToUtf8(text.trimmed());
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return ec == std::errc() && end == s.data() + s.size() ? value : 0;
-}
-
-}  // namespace
 
 CMergePage::CMergePage() : CLayoutDialog(kMerge) {}
 
@@ -89,15 +75,7 @@ void CMergePage::OnStartMerge() {
       m_prompter,
       MainDlgOf(*this).LogPage(),
   };
-  OperationOutcome outcome;
-  try {
-    outcome = MergePieces(request);
-  } catch (const FileError&) {
-    // A window with no title bar and no button could not be put away.
-    m_progress.Hide();
-    throw;
-  }
-  if (outcome != OperationOutcome::Finished) return;
+  if (m_progress.Run([&] { return MergePieces(request); }) != OperationOutcome::Finished) return;
   SetItemText(kIdPath, QString());
   SetItemText(kIdMergedName, QString());
   SetItemText(kIdPieceCountFound, QStringLiteral("0"));

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QProgressBar>
+#include <utility>
 
+#include "file_service.h"
 #include "interfaces.h"
 #include "layout_dialog.h"
 
@@ -25,6 +27,19 @@ class CProgressDlg : public CLayoutDialog, public ProgressSink {
   // A position past the upper bound shows the bar full.
   void SetPos(std::uint64_t pos) override;
   void Repaint() override;
+
+  // Runs an operation that reports here. When the file layer's error stops
+  // it, the window is hidden before the error goes on to its box: with no
+  // title bar and no button the user could not put it away.
+  template <typename Operation>
+  OperationOutcome Run(Operation&& operation) {
+    try {
+      return std::forward<Operation>(operation)();
+    } catch (const FileError&) {
+      Hide();
+      throw;
+    }
+  }
 
   QProgressBar* Bar() const;
   std::uint16_t Upper() const { return m_upper; }

@@ -381,25 +381,6 @@ TEST_F(MergePage, AFileErrorDuringTheMergeHidesTheProgressWindowAndWritesNothing
   EXPECT_TRUE(ReadFile(dir / "a.bin") == joined);
 }
 
-// What the progress window showed each time it was painted, and how often it
-// was shown.
-struct ProgressWatch : QObject {
-  explicit ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o != &dlg) return false;
-    if (e->type() == QEvent::Paint) {
-      std::string state = dlg.ItemText(kIdProgressText).toStdString() + " @" + std::to_string(dlg.Bar()->value()) +
-                          "/" + std::to_string(dlg.Bar()->maximum());
-      if (seen.empty() || seen.back() != state) seen.push_back(state);
-    }
-    if (e->type() == QEvent::Show) ++shows;
-    return false;
-  }
-  ui::CProgressDlg& dlg;
-  std::vector<std::string> seen;
-  int shows = 0;
-};
-
 TEST_F(MergePage, ProgressIsPaintedAtEveryPieceUnlessItsBoxIsCleared) {
   const std::string first = ThreePieces();
   WriteFile(dir / "a.duv", "a.txt");

@@ -225,26 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"too_many_pieces", "4", kUnitByte, "子文件太小，子文件总数应少于1000"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// What the progress window showed each time it was painted, and how often it
-// was shown.
-struct ProgressWatch : QObject {
-  explicit ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o != &dlg) return false;
-    if (e->type() == QEvent::Paint) {
-      // A step may be painted more than once; what counts is that each is.
-      std::string state = dlg.ItemText(kIdProgressText).toStdString() + " @" + std::to_string(dlg.Bar()->value()) +
-                          "/" + std::to_string(dlg.Bar()->maximum());
-      if (seen.empty() || seen.back() != state) seen.push_back(state);
-    }
-    if (e->type() == QEvent::Show) ++shows;
-    return false;
-  }
-  ui::CProgressDlg& dlg;
-  std::vector<std::string> seen;
-  int shows = 0;
-};
-
 TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
   Choose(Source("five.bin", 5 * 2048));
   TypeSize("2", kUnitKB);

@@ -1,5 +1,9 @@
 #include "ui_test_support.h"
 
+#include <QEvent>
+
+#include "layouts.h"
+
 namespace fendrill::testing {
 
 BoxAnswers::BoxAnswers() {
@@ -24,6 +28,19 @@ std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& 
   picks.pop_front();
   if (pick.isNull()) return std::nullopt;
   return pick;
+}
+
+ProgressWatch::ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
+
+bool ProgressWatch::eventFilter(QObject* o, QEvent* e) {
+  if (o != &dlg) return false;
+  if (e->type() == QEvent::Paint) {
+    std::string state = dlg.ItemText(layouts::kIdProgressText).toStdString() + " @" +
+                        std::to_string(dlg.Bar()->value()) + "/" + std::to_string(dlg.Bar()->maximum());
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+  }
+  if (e->type() == QEvent::Show) ++shows;
+  return false;
 }
 
 ChangeDir::ChangeDir(const std::filesystem::path& to) : previous_(std::filesystem::current_path()) {

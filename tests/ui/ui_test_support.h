@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_chooser.h"
+#include "progress_dlg.h"
 #include "main_dlg.h"
 #include "message_box.h"
 
@@ -48,6 +49,16 @@ class ChangeDir {
 
  private:
   std::filesystem::path previous_;
+};
+
+// What the progress window showed each time it was painted ("text @pos/upper",
+// a step painted twice counted once), and how often it was shown.
+struct ProgressWatch : QObject {
+  explicit ProgressWatch(ui::CProgressDlg& w);
+  bool eventFilter(QObject* o, QEvent* e) override;
+  ui::CProgressDlg& dlg;
+  std::vector<std::string> seen;
+  int shows = 0;
 };
 
 QString QS(const std::string& s);
