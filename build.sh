@@ -12,9 +12,10 @@ qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
 qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and
-# package tests drive, the validators they run, and the screenshot tools.
+# package tests drive, the validators they run (lintian on the package,
+# bash-completion for the completion), and the screenshot tools.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db xvfb xauth xdotool imagemagick"
+appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick"
 
 install_missing() {
   missing=""
