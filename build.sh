@@ -1,25 +1,43 @@
 #!/bin/sh
 # Fendrill's one entry point on a Debian 12 machine:
-#   ./build.sh run    install what is missing, build, start the program
-#   ./build.sh test   install what is missing, build, run every test
+#   ./build.sh run    install what building and running need, build (no tests), start the program
+#   ./build.sh test   install that and the test tools, build with every test and run them
 #                     (a normal build and an AddressSanitizer/UBSan build)
 set -eu
 cd "$(dirname "$0")"
 
-PACKAGES="cmake ninja-build g++ pkg-config libgtest-dev googletest
+# What building and running the two programs need.
+RUN_PACKAGES="cmake ninja-build g++ pkg-config libssl-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
-fonts-arphic-uming fonts-dejavu-core xvfb xauth xdotool imagemagick"
+qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
+
+# What the tests need on top: GoogleTest, the packaging tools the install and
+# package tests drive, the validators they run (lintian on the package,
+# bash-completion for the completion), and the screenshot tools.
+TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
+appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick"
 
 install_missing() {
   missing=""
-  for p in $PACKAGES; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    SUDO=""
+  elif command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    echo "build.sh: these Debian packages are missing and sudo is not installed:" >&2
+    echo "   $missing" >&2
+    echo "Install them as root, then run $0 $MODE again:" >&2
+    echo "   su -c 'apt-get update && apt-get install -y --no-install-recommends$missing'" >&2
+    echo "Nothing was built." >&2
+    exit 1
+  fi
   echo "Installing:$missing"
-  if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
   $SUDO apt-get update
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
 build() {
@@ -27,14 +45,17 @@ build() {
   cmake --build --preset "$1"
 }
 
-case "${1:-}" in
+MODE="${1:-}"
+case "$MODE" in
   run)
-    install_missing
-    build default
-    exec tools/run-main "$(pwd)/build/default"
+    # shellcheck disable=SC2086
+    install_missing $RUN_PACKAGES
+    build release
+    exec tools/run-main "$(pwd)/build/release"
     ;;
   test)
-    install_missing
+    # shellcheck disable=SC2086
+    install_missing $RUN_PACKAGES $TEST_PACKAGES
     build default
     ctest --preset default
     build asan
