@@ -22,7 +22,7 @@ void COperationRunner::SetBusy(bool busy) {
   if (!busy && m_focusBefore && m_focusBefore->isEnabled()) m_focusBefore->setFocus();
 }
 
-OperationOutcome COperationRunner::Run(ProgressSink& progress, Prompter& prompter, OperationLog& log,
+OperationOutcome COperationRunner::Run(CProgressDlg& progress, Prompter& prompter, OperationLog& log,
                                        const Work& work) {
   CrossingProgress crossingProgress(progress, m_context);
   CrossingPrompter crossingPrompter(prompter, crossingProgress, m_context);

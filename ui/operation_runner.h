@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interfaces.h"
+#include "progress_dlg.h"
 
 namespace fendrill::ui {
 
@@ -38,7 +39,7 @@ class COperationRunner {
   // window's own and are only ever called on it. When the work throws, the
   // progress window is hidden before the error goes on to the caller: with
   // no title bar and no button the user could not put it away.
-  OperationOutcome Run(ProgressSink& progress, Prompter& prompter, OperationLog& log, const Work& work);
+  OperationOutcome Run(CProgressDlg& progress, Prompter& prompter, OperationLog& log, const Work& work);
 
   bool IsRunning() const { return m_running; }
   // Asks the running operation to stop. Nothing reads it yet: the engine has

@@ -71,9 +71,13 @@ void CrossingProgress::Flush() {
     m_published.textChanged = m_published.rangeChanged = m_published.posChanged = m_published.show = false;
   }
   if (!step.textChanged && !step.rangeChanged && !step.posChanged && !step.show) return;
+  // One paint for the whole step: the bar would otherwise paint itself at
+  // once, beside the text of the step before.
+  m_window.setUpdatesEnabled(false);
   if (step.rangeChanged) m_window.SetRange(step.upper);
   if (step.posChanged) m_window.SetPos(step.pos);
   if (step.textChanged) m_window.SetText(step.text);
+  m_window.setUpdatesEnabled(true);
   if (step.show) m_window.Show();
   m_window.Repaint();
 }

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "interfaces.h"
+#include "progress_dlg.h"
 
 namespace fendrill::ui {
 
@@ -41,7 +42,7 @@ void OnWindowThread(QObject& context, F&& f) {
 
 class CrossingProgress : public ProgressSink {
  public:
-  CrossingProgress(ProgressSink& window, QObject& context) : m_window(window), m_context(context) {}
+  CrossingProgress(CProgressDlg& window, QObject& context) : m_window(window), m_context(context) {}
 
   // The worker's calls are gathered and handed to the window a whole step at
   // a time: a step ends with its position (or a Repaint), so the window never
@@ -73,7 +74,7 @@ class CrossingProgress : public ProgressSink {
   };
   void PublishLocked();
 
-  ProgressSink& m_window;
+  CProgressDlg& m_window;
   QObject& m_context;
   std::mutex m_mutex;
   State m_staged;     // the step the worker is on

@@ -87,6 +87,22 @@ void ThreadNotingFiles::Rename(const std::string& from, const std::string& to) {
   Note(false);
   PosixFileService::Rename(from, to);
 }
+bool ThreadNotingFiles::Exists(const std::string& path) {
+  Note(false);
+  return PosixFileService::Exists(path);
+}
+bool ThreadNotingFiles::IsFolder(const std::string& path) {
+  Note(false);
+  return PosixFileService::IsFolder(path);
+}
+void ThreadNotingFiles::MakeFolder(const std::string& path) {
+  Note(false);
+  PosixFileService::MakeFolder(path);
+}
+void ThreadNotingFiles::Remove(const std::string& path) {
+  Note(false);
+  PosixFileService::Remove(path);
+}
 std::set<QThread*> ThreadNotingFiles::Threads() {
   std::lock_guard lock(mutex_);
   return threads_;

@@ -4,6 +4,8 @@
 // call and can be slowed down so that a run lasts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QString>
 #include <QThread>
@@ -89,6 +91,10 @@ class ThreadNotingFiles : public PosixFileService {
   std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
   std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder, const std::string& prefix) override;
   void Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  bool IsFolder(const std::string& path) override;
+  void MakeFolder(const std::string& path) override;
+  void Remove(const std::string& path) override;
 
   // The threads that made the calls, since the last Clear.
   std::set<QThread*> Threads();
@@ -99,6 +105,15 @@ class ThreadNotingFiles : public PosixFileService {
   void Note(bool wait);
   std::mutex mutex_;
   std::set<QThread*> threads_;
+};
+
+// Names a parameterised case by its `name` field: readable, and stable when
+// cases are added or reordered.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return std::string(info.param.name);
+  }
 };
 
 // `seen` holds steps of `expected` only, in their order, and ends with the

@@ -240,5 +240,20 @@ TEST_F(Layouts, ProgressAndLogAsLaidOut) {
   EXPECT_FALSE(list->rootIsDecorated());
 }
 
+// Numbers are per layout: the same number is one control on the split page
+// and another on the merge page. Asking a page for a number it does not have,
+// or for a control as another kind, is a fault that shows at once.
+TEST_F(Layouts, ALookupOfAMissingOrMistakenControlFailsLoudly) {
+  EXPECT_EQ(dlg.SplitPage().ItemText(split::kBrowse), QString::fromUtf8("浏览(&B)"));
+  EXPECT_EQ(dlg.MergePage().ItemText(merge::kOpen), QString::fromUtf8("打开(&O)"));
+  EXPECT_FALSE(dlg.SplitPage().HasControl(1026));
+  EXPECT_THROW(dlg.SplitPage().Control(1026), std::logic_error);
+  EXPECT_THROW(dlg.MergePage().ControlAs<QComboBox>(split::kUnit), std::logic_error);
+  EXPECT_THROW(dlg.SplitPage().ControlAs<QPushButton>(split::kPath), std::logic_error);
+  EXPECT_THROW(dlg.SplitPage().IsChecked(split::kStart), std::logic_error);
+  EXPECT_THROW(dlg.LogPage().ItemText(log::kList), std::logic_error);
+  EXPECT_THROW(dlg.AboutPage().SetItemText(main::kBanner, "x"), std::logic_error);
+}
+
 }  // namespace
 }  // namespace fendrill::testing

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"last_piece_chosen",
                       {{"a.001", k1024}, {"a.002", k1024}, {"a.003", std::string(300, 'z')}, {"a.duv", "a.txt"}},
                       "a.003", "3", "a.txt", "2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(MergePage, ChoosingTheShortLastPieceStillJoinsWholePieces) {
   ThreePieces();

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"empty", "", kUnitMB, "子文件大小不能为0"},
                       RefusalCase{"larger_than_source", "100", kUnitKB, "子文件比原文件大，将不做切割"},
                       RefusalCase{"too_many_pieces", "4", kUnitByte, "子文件太小，子文件总数应少于1000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
   Choose(Source("five.bin", 5 * 2048));
