@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -36,14 +37,21 @@ class WorkerRun : public ::testing::Test {
     };
   }
 
-  // While a run lasts: the window is moved a little and asked to repaint,
-  // and what is disabled is noted; a close is tried once.
+  // While a run lasts: the window is dragged by its caption strip, a pixel
+  // a tick, and asked to repaint, and what is disabled is noted; a close is
+  // tried once.
   void WhileRunning() {
     mover.setInterval(10);
     QObject::connect(&mover, &QTimer::timeout, [this] {
       if (!dlg.Runner().IsRunning()) return;
       ++ticks;
-      dlg.move(dlg.pos() + QPoint(1, 0));
+      if (ticks == 1) {
+        dragStart = dlg.pos();
+        SendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+      } else {
+        ++dragged;
+        SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+      }
       dlg.update();
       if (dlg.SplitPage().isEnabled() || dlg.MergePage().isEnabled() || dlg.LogPage().isEnabled() ||
           dlg.AboutPage().isEnabled() || dlg.TabStrip()->isEnabled()) {
@@ -56,6 +64,26 @@ class WorkerRun : public ::testing::Test {
       }
     });
     mover.start();
+  }
+
+  void EndDrag() {
+    mover.stop();
+    if (ticks > 0) SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  }
+
+  // At the grab point on the caption strip, `dragged` pixels to the right of
+  // where the drag began.
+  void SendMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint global = dragStart + kGrab + QPoint(dragged, 0);
+    QMouseEvent event(type, dlg.mapFromGlobal(global), global, button, held, {});
+    QApplication::sendEvent(&dlg, &event);
+  }
+
+  void ExpectDraggedAlong() {
+    EXPECT_GT(dragged, 2);
+    EXPECT_EQ(dlg.pos(), dragStart + QPoint(dragged, 0));
+    EXPECT_GT(watch.movesWhileRunning, 0);
+    EXPECT_GT(watch.paintsWhileRunning, 0);
   }
 
   void ExpectPagesBackAndInPlace() {
@@ -85,7 +113,10 @@ class WorkerRun : public ::testing::Test {
   WindowWatch watch{dlg};
   std::vector<QThread*> boxThreads;
   std::vector<bool> progressUpAtBox;
+  static constexpr QPoint kGrab{100, 10};
   QTimer mover;
+  QPoint dragStart;
+  int dragged = 0;
   int ticks = 0;
   bool somethingEnabled = false;
   bool triedClose = false;
@@ -107,7 +138,7 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   files.delay = 50ms;
   WhileRunning();
   QTest::mouseClick(page.Ui().start, Qt::LeftButton);
-  mover.stop();
+  EndDrag();
 
   ExpectEngineOnAWorker();
   ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -115,11 +146,9 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   ExpectBoxesOnTheWindowsThread();
   EXPECT_TRUE(progressUpAtBox[0]);
 
-  // The window was moved and painted while the worker ran; the pages were
+  // The window was dragged and painted while the worker ran; the pages were
   // disabled and followed it; a close was refused.
-  EXPECT_GT(ticks, 3);
-  EXPECT_GT(watch.paintsWhileRunning, 0);
-  EXPECT_GT(watch.movesWhileRunning, 0);
+  ExpectDraggedAlong();
   EXPECT_FALSE(somethingEnabled);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
@@ -159,7 +188,7 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   boxes.answers = {BoxAnswer::Ok};
   WhileRunning();
   QTest::mouseClick(page.Ui().start, Qt::LeftButton);
-  mover.stop();
+  EndDrag();
 
   ExpectEngineOnAWorker();
   // The question first, before the progress window; then the outcome over it.
@@ -171,8 +200,7 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   EXPECT_TRUE(progressUpAtBox[1]);
   ExpectBoxesOnTheWindowsThread();
 
-  EXPECT_GT(watch.paintsWhileRunning, 0);
-  EXPECT_GT(watch.movesWhileRunning, 0);
+  ExpectDraggedAlong();
   EXPECT_FALSE(somethingEnabled);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
