@@ -129,6 +129,7 @@ void ExpectStepsInOrder(const std::vector<std::string>& seen, const std::vector<
 }
 
 QString QS(const std::string& s) { return QString::fromStdString(s); }
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 

@@ -121,6 +121,7 @@ struct CaseName {
 void ExpectStepsInOrder(const std::vector<std::string>& seen, const std::vector<std::string>& expected);
 
 QString QS(const std::string& s);
+QString U(const char* utf8);
 // The window grabbed as a person would see it.
 QImage Grab(QWidget& w);
 

@@ -26,8 +26,6 @@ using ui::BoxAnswer;
 using ui::BoxButtons;
 using ui::BoxIcon;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
 class MergePage : public ::testing::Test {
  protected:
   void SetUp() override {

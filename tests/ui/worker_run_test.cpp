@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "layouts.h"
+#include "worker_adapters.h"
 #include "test_support.h"
 #include "ui_test_support.h"
 
@@ -20,8 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 using ui::BoxAnswer;
 using ui::BoxIcon;
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class WorkerRun : public ::testing::Test {
  protected:
@@ -255,6 +254,48 @@ TEST_F(WorkerRun, ARefusalIsAskedOnTheWindowsThreadAndChangesNothing) {
   ExpectPagesBackAndInPlace();
   EXPECT_TRUE(page.HasSource());
   EXPECT_FALSE(dlg.Runner().IsRunning());
+}
+
+// What the worker says reaches the window a whole step at a time: the window
+// shows itself with its first step, a range empties the bar, and the last
+// step is painted before the window hides.
+TEST(CrossingProgress, HandsTheWindowWholeStepsOnly) {
+  ui::CProgressDlg window;
+  window.Create(nullptr);
+  QObject context;
+  ui::CrossingProgress crossing(window, context);
+  ProgressWatch watch(window);
+
+  crossing.Show();
+  crossing.SetText("正在合并");
+  crossing.SetRange(5);
+  crossing.Flush();
+  EXPECT_FALSE(window.isVisible()) << "shown before its first step was whole";
+  EXPECT_EQ(window.ItemText(layouts::progress::kText), U("正在分割..."));
+
+  crossing.SetPos(1);
+  crossing.Flush();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.ItemText(layouts::progress::kText), U("正在合并"));
+  EXPECT_EQ(window.Bar()->value(), 1);
+  EXPECT_EQ(window.Bar()->maximum(), 5);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // A position, then a new range: the bar starts empty on the new range.
+  crossing.SetPos(3);
+  crossing.SetRange(4);
+  crossing.Repaint();
+  crossing.Flush();
+  EXPECT_EQ(window.Bar()->maximum(), 4);
+  EXPECT_EQ(window.Bar()->value(), 0);
+
+  // A text not yet followed by a position is still painted before hiding.
+  crossing.SetText("正在合并 a.004");
+  crossing.Hide();
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_FALSE(watch.seen.empty());
+  EXPECT_EQ(watch.seen.back(), "正在合并 a.004 @0/4");
+  for (const std::string& step : watch.seen) EXPECT_EQ(step.find("正在分割"), std::string::npos) << step;
 }
 
 }  // namespace
