@@ -33,3 +33,12 @@ find_cli() {
   echo "fendrill-cli not built: run ./build.sh test first, or set FENDRILL_CLI" >&2
   exit 1
 }
+
+# The window's benchmark driver, or nothing when it was not built.
+find_window_bench() {
+  local root
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  for c in "${FENDRILL_WINDOW_BENCH:-}" "$root/build/default/ui/fendrill-window-bench"; do
+    [ -n "$c" ] && [ -x "$c" ] && { echo "$c"; return; }
+  done
+}

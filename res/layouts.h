@@ -3,6 +3,7 @@
 // no page places a widget itself. Controls are listed in keyboard order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -51,10 +52,10 @@ enum Style : std::uint32_t {
 inline constexpr int kStatic = -1;
 
 struct Control {
-  int id;
-  Kind kind;
-  int x, y, width, height;  // dialog units
-  std::string_view text;
+  int id = kStatic;
+  Kind kind = Kind::Label;
+  int x = 0, y = 0, width = 0, height = 0;  // dialog units
+  std::string_view text = {};
   std::uint32_t styles = kNone;
   std::span<const std::string_view> items = {};
   // A picture's resource, for Kind::Picture.
@@ -62,19 +63,23 @@ struct Control {
 };
 
 struct Layout {
-  int id;
-  int width, height;  // dialog units
-  std::span<const Control> controls;
+  int width = 0, height = 0;  // dialog units
+  std::span<const Control> controls = {};
 };
 
-// Resource numbers.
-inline constexpr int kMainLayout = 102;
-inline constexpr int kSplitLayout = 136;
-inline constexpr int kMergeLayout = 137;
-inline constexpr int kAboutLayout = 139;
-inline constexpr int kProgressLayout = 143;
-inline constexpr int kLogLayout = 155;
+// True when no two controls of the layout share a number; unnumbered
+// controls do not count.
+consteval bool HasUniqueIds(std::span<const Control> controls) {
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (controls[i].id == kStatic) continue;
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      if (controls[j].id == controls[i].id) return false;
+    }
+  }
+  return true;
+}
 
+// Resource numbers of the pictures.
 inline constexpr int kAppIcon = 131;
 inline constexpr int kSplitIcon = 132;
 inline constexpr int kMergeIcon = 133;
@@ -82,91 +87,143 @@ inline constexpr int kLogIcon = 154;
 inline constexpr int kAboutIcon = 145;
 inline constexpr int kLogo = 161;
 
-// Control numbers.
-inline constexpr int kIdPath = 1024;
-inline constexpr int kIdBrowse = 1025;
-inline constexpr int kIdOpen = 1025;
-inline constexpr int kIdCreateBatch = 1027;
-inline constexpr int kIdMergeShowProgress = 1027;
-inline constexpr int kIdSourceSize = 1028;
-inline constexpr int kIdPieceCountFound = 1028;
-inline constexpr int kIdPieceSize = 1029;
-inline constexpr int kIdMergedName = 1029;
-inline constexpr int kIdUnit = 1030;
-inline constexpr int kIdExpectedCount = 1031;
-inline constexpr int kIdMergedSize = 1031;
-inline constexpr int kIdStart = 1032;
-inline constexpr int kIdShowProgress = 1033;
-inline constexpr int kIdProgressBar = 1033;
-inline constexpr int kIdProgressText = 1034;
-inline constexpr int kIdBanner = 1035;
-inline constexpr int kIdLogList = 1036;
-inline constexpr int kIdTabStrip = 1038;
+// The main window, layout 102.
+namespace main {
+inline constexpr int kBanner = 1035;
+inline constexpr int kTabStrip = 1038;
 
-inline constexpr Control kMainControls[] = {
-    {kIdTabStrip, Kind::TabStrip, 3, 16, 260, 15, {}, kTabButtons},
-    {kIdBanner, Kind::Label, 17, 173, 261, 8, texts::kBanner, kCentered | kNoWordWrap},
+inline constexpr Control kControls[] = {
+    {.id = kTabStrip, .kind = Kind::TabStrip, .x = 3, .y = 16, .width = 260, .height = 15, .styles = kTabButtons},
+    {.id = kBanner, .kind = Kind::Label, .x = 17, .y = 173, .width = 261, .height = 8, .text = texts::kBanner,
+     .styles = kCentered | kNoWordWrap},
 };
-inline constexpr Layout kMain{kMainLayout, 298, 184, kMainControls};
+static_assert(HasUniqueIds(kControls));
+}  // namespace main
+inline constexpr Layout kMain{.width = 298, .height = 184, .controls = main::kControls};
+
+// The split page, layout 136.
+namespace split {
+inline constexpr int kPath = 1024;
+inline constexpr int kBrowse = 1025;
+inline constexpr int kCreateBatch = 1027;
+inline constexpr int kSourceSize = 1028;
+inline constexpr int kPieceSize = 1029;
+inline constexpr int kUnit = 1030;
+inline constexpr int kExpectedCount = 1031;
+inline constexpr int kStart = 1032;
+inline constexpr int kShowProgress = 1033;
 
 inline constexpr std::string_view kUnitItems[] = {texts::kUnitKB, texts::kUnitMB, texts::kUnitByte};
 
-inline constexpr Control kSplitControls[] = {
-    {kStatic, Kind::Label, 7, 9, 34, 9, texts::kSplitChooseFile, kSingleLine | kTransparent},
-    {kIdPath, Kind::Edit, 52, 7, 186, 14, {}, kReadOnly | kStaticEdge | kHScroll},
-    {kStatic, Kind::Label, 7, 30, 42, 9, texts::kSplitSourceSize, kSingleLine},
-    {kIdSourceSize, Kind::Edit, 52, 28, 92, 14, {}, kReadOnly | kRightAligned | kStaticEdge | kHScroll},
-    {kStatic, Kind::Label, 146, 29, 11, 10, texts::kUnitKBLabel},
-    {kStatic, Kind::Label, 7, 50, 41, 9, texts::kSplitPieceSize, kSingleLine},
-    {kIdPieceSize, Kind::Edit, 51, 48, 61, 13, {}, kDigitsOnly | kRightAligned | kBorder | kHScroll},
-    {kIdUnit, Kind::DropDownList, 113, 48, 30, 57, {}, kVScroll, kUnitItems},
-    {kStatic, Kind::Label, 7, 70, 42, 9, texts::kSplitPieceCount, kSingleLine},
-    {kIdExpectedCount, Kind::Edit, 52, 68, 92, 14, {}, kReadOnly | kRightAligned | kStaticEdge | kHScroll},
-    {kIdStart, Kind::PushButton, 212, 39, 72, 17, texts::kSplitStart, kDefaultButton | kFlat | kDisabled},
-    {kIdCreateBatch, Kind::CheckBox, 214, 77, 70, 9, texts::kSplitCreateBatch, kFlat | kAutoToggle | kTransparent},
-    {kIdBrowse, Kind::PushButton, 241, 7, 43, 14, texts::kSplitBrowse, kFlat},
-    {kIdShowProgress, Kind::CheckBox, 213, 63, 60, 9, texts::kSplitShowProgress, kFlat | kAutoToggle | kTransparent},
-    {kStatic, Kind::GroupBox, 7, 88, 277, 39, {}},
-    {kStatic, Kind::Label, 17, 98, 256, 25, texts::kSplitHelp, kNoWordWrap},
+inline constexpr Control kControls[] = {
+    {.kind = Kind::Label, .x = 7, .y = 9, .width = 34, .height = 9, .text = texts::kSplitChooseFile,
+     .styles = kSingleLine | kTransparent},
+    {.id = kPath, .kind = Kind::Edit, .x = 52, .y = 7, .width = 186, .height = 14,
+     .styles = kReadOnly | kStaticEdge | kHScroll},
+    {.kind = Kind::Label, .x = 7, .y = 30, .width = 42, .height = 9, .text = texts::kSplitSourceSize,
+     .styles = kSingleLine},
+    {.id = kSourceSize, .kind = Kind::Edit, .x = 52, .y = 28, .width = 92, .height = 14,
+     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+    {.kind = Kind::Label, .x = 146, .y = 29, .width = 11, .height = 10, .text = texts::kUnitKBLabel},
+    {.kind = Kind::Label, .x = 7, .y = 50, .width = 41, .height = 9, .text = texts::kSplitPieceSize,
+     .styles = kSingleLine},
+    {.id = kPieceSize, .kind = Kind::Edit, .x = 51, .y = 48, .width = 61, .height = 13,
+     .styles = kDigitsOnly | kRightAligned | kBorder | kHScroll},
+    {.id = kUnit, .kind = Kind::DropDownList, .x = 113, .y = 48, .width = 30, .height = 57, .styles = kVScroll,
+     .items = kUnitItems},
+    {.kind = Kind::Label, .x = 7, .y = 70, .width = 42, .height = 9, .text = texts::kSplitPieceCount,
+     .styles = kSingleLine},
+    {.id = kExpectedCount, .kind = Kind::Edit, .x = 52, .y = 68, .width = 92, .height = 14,
+     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+    {.id = kStart, .kind = Kind::PushButton, .x = 212, .y = 39, .width = 72, .height = 17, .text = texts::kSplitStart,
+     .styles = kDefaultButton | kFlat | kDisabled},
+    {.id = kCreateBatch, .kind = Kind::CheckBox, .x = 214, .y = 77, .width = 70, .height = 9,
+     .text = texts::kSplitCreateBatch, .styles = kFlat | kAutoToggle | kTransparent},
+    {.id = kBrowse, .kind = Kind::PushButton, .x = 241, .y = 7, .width = 43, .height = 14, .text = texts::kSplitBrowse,
+     .styles = kFlat},
+    {.id = kShowProgress, .kind = Kind::CheckBox, .x = 213, .y = 63, .width = 60, .height = 9,
+     .text = texts::kSplitShowProgress, .styles = kFlat | kAutoToggle | kTransparent},
+    {.kind = Kind::GroupBox, .x = 7, .y = 88, .width = 277, .height = 39},
+    {.kind = Kind::Label, .x = 17, .y = 98, .width = 256, .height = 25, .text = texts::kSplitHelp,
+     .styles = kNoWordWrap},
 };
-inline constexpr Layout kSplit{kSplitLayout, 291, 134, kSplitControls};
+static_assert(HasUniqueIds(kControls));
+}  // namespace split
+inline constexpr Layout kSplit{.width = 291, .height = 134, .controls = split::kControls};
 
-inline constexpr Control kMergeControls[] = {
-    {kStatic, Kind::Label, 7, 10, 48, 9, texts::kMergeFirstPiece},
-    {kIdPath, Kind::Edit, 59, 8, 175, 14, {}, kReadOnly | kStaticEdge | kHScroll},
-    {kIdOpen, Kind::PushButton, 237, 7, 46, 15, texts::kMergeOpen, kFlat},
-    {kStatic, Kind::Label, 7, 31, 48, 9, texts::kMergeFoundPieces},
-    {kIdPieceCountFound, Kind::Edit, 59, 27, 78, 14, {}, kReadOnly | kRightAligned | kStaticEdge | kHScroll},
-    {kStatic, Kind::Label, 140, 30, 10, 9, texts::kMergePiecesUnit},
-    {kIdStart, Kind::PushButton, 190, 59, 69, 19, texts::kMergeStart, kDefaultButton | kFlat | kDisabled},
-    {kStatic, Kind::Label, 7, 51, 48, 9, texts::kMergeMergedName},
-    {kIdMergedName, Kind::Edit, 59, 47, 78, 14, {}, kBorder | kHScroll},
-    {kStatic, Kind::Label, 7, 71, 48, 9, texts::kMergeFileSize},
-    {kIdMergedSize, Kind::Edit, 59, 69, 78, 14, {}, kReadOnly | kRightAligned | kStaticEdge | kHScroll},
-    {kStatic, Kind::Label, 140, 71, 12, 11, texts::kUnitKBLabel},
-    {kIdMergeShowProgress, Kind::CheckBox, 190, 36, 63, 11, texts::kMergeShowProgress, kFlat | kAutoToggle},
-    {kStatic, Kind::GroupBox, 7, 90, 276, 37, {}},
-    {kStatic, Kind::Label, 15, 99, 261, 23, texts::kMergeHelp},
-};
-inline constexpr Layout kMerge{kMergeLayout, 290, 134, kMergeControls};
+// The merge page, layout 137.
+namespace merge {
+inline constexpr int kPath = 1024;
+inline constexpr int kOpen = 1025;
+inline constexpr int kShowProgress = 1027;
+inline constexpr int kPieceCount = 1028;
+inline constexpr int kMergedName = 1029;
+inline constexpr int kMergedSize = 1031;
+inline constexpr int kStart = 1032;
 
-inline constexpr Control kAboutControls[] = {
-    {kStatic, Kind::Picture, 6, 5, 133, 45, {}, kSunken | kCentered, {}, kLogo},
-    {kStatic, Kind::Label, 12, 63, 124, 56, texts::kAboutEntries, kNoWordWrap},
-    {kStatic, Kind::GroupBox, 151, 11, 132, 110, texts::kAboutProductsTitle},
-    {kStatic, Kind::Label, 160, 25, 111, 91, texts::kAboutProducts},
+inline constexpr Control kControls[] = {
+    {.kind = Kind::Label, .x = 7, .y = 10, .width = 48, .height = 9, .text = texts::kMergeFirstPiece},
+    {.id = kPath, .kind = Kind::Edit, .x = 59, .y = 8, .width = 175, .height = 14,
+     .styles = kReadOnly | kStaticEdge | kHScroll},
+    {.id = kOpen, .kind = Kind::PushButton, .x = 237, .y = 7, .width = 46, .height = 15, .text = texts::kMergeOpen,
+     .styles = kFlat},
+    {.kind = Kind::Label, .x = 7, .y = 31, .width = 48, .height = 9, .text = texts::kMergeFoundPieces},
+    {.id = kPieceCount, .kind = Kind::Edit, .x = 59, .y = 27, .width = 78, .height = 14,
+     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+    {.kind = Kind::Label, .x = 140, .y = 30, .width = 10, .height = 9, .text = texts::kMergePiecesUnit},
+    {.id = kStart, .kind = Kind::PushButton, .x = 190, .y = 59, .width = 69, .height = 19, .text = texts::kMergeStart,
+     .styles = kDefaultButton | kFlat | kDisabled},
+    {.kind = Kind::Label, .x = 7, .y = 51, .width = 48, .height = 9, .text = texts::kMergeMergedName},
+    {.id = kMergedName, .kind = Kind::Edit, .x = 59, .y = 47, .width = 78, .height = 14, .styles = kBorder | kHScroll},
+    {.kind = Kind::Label, .x = 7, .y = 71, .width = 48, .height = 9, .text = texts::kMergeFileSize},
+    {.id = kMergedSize, .kind = Kind::Edit, .x = 59, .y = 69, .width = 78, .height = 14,
+     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+    {.kind = Kind::Label, .x = 140, .y = 71, .width = 12, .height = 11, .text = texts::kUnitKBLabel},
+    {.id = kShowProgress, .kind = Kind::CheckBox, .x = 190, .y = 36, .width = 63, .height = 11,
+     .text = texts::kMergeShowProgress, .styles = kFlat | kAutoToggle},
+    {.kind = Kind::GroupBox, .x = 7, .y = 90, .width = 276, .height = 37},
+    {.kind = Kind::Label, .x = 15, .y = 99, .width = 261, .height = 23, .text = texts::kMergeHelp},
 };
-inline constexpr Layout kAbout{kAboutLayout, 290, 134, kAboutControls};
+static_assert(HasUniqueIds(kControls));
+}  // namespace merge
+inline constexpr Layout kMerge{.width = 290, .height = 134, .controls = merge::kControls};
 
-inline constexpr Control kProgressControls[] = {
-    {kIdProgressText, Kind::Label, 7, 6, 163, 8, texts::kProgressInitial},
-    {kIdProgressBar, Kind::ProgressBar, 7, 20, 173, 11, {}, kBorder},
+// The about page, layout 139.
+namespace about {
+inline constexpr Control kControls[] = {
+    {.kind = Kind::Picture, .x = 6, .y = 5, .width = 133, .height = 45, .styles = kSunken | kCentered, .image = kLogo},
+    {.kind = Kind::Label, .x = 12, .y = 63, .width = 124, .height = 56, .text = texts::kAboutEntries,
+     .styles = kNoWordWrap},
+    {.kind = Kind::GroupBox, .x = 151, .y = 11, .width = 132, .height = 110, .text = texts::kAboutProductsTitle},
+    {.kind = Kind::Label, .x = 160, .y = 25, .width = 111, .height = 91, .text = texts::kAboutProducts},
 };
-inline constexpr Layout kProgress{kProgressLayout, 187, 44, kProgressControls};
+static_assert(HasUniqueIds(kControls));
+}  // namespace about
+inline constexpr Layout kAbout{.width = 290, .height = 134, .controls = about::kControls};
 
-inline constexpr Control kLogControls[] = {
-    {kIdLogList, Kind::ListView, 6, 6, 277, 121, {}, kReportView | kNoSortHeader | kStaticEdge},
+// The progress window, layout 143.
+namespace progress {
+inline constexpr int kBar = 1033;
+inline constexpr int kText = 1034;
+
+inline constexpr Control kControls[] = {
+    {.id = kText, .kind = Kind::Label, .x = 7, .y = 6, .width = 163, .height = 8, .text = texts::kProgressInitial},
+    {.id = kBar, .kind = Kind::ProgressBar, .x = 7, .y = 20, .width = 173, .height = 11, .styles = kBorder},
 };
-inline constexpr Layout kLog{kLogLayout, 290, 134, kLogControls};
+static_assert(HasUniqueIds(kControls));
+}  // namespace progress
+inline constexpr Layout kProgress{.width = 187, .height = 44, .controls = progress::kControls};
+
+// The log page, layout 155.
+namespace log {
+inline constexpr int kList = 1036;
+
+inline constexpr Control kControls[] = {
+    {.id = kList, .kind = Kind::ListView, .x = 6, .y = 6, .width = 277, .height = 121,
+     .styles = kReportView | kNoSortHeader | kStaticEdge},
+};
+static_assert(HasUniqueIds(kControls));
+}  // namespace log
+inline constexpr Layout kLog{.width = 290, .height = 134, .controls = log::kControls};
 
 }  // namespace fendrill::layouts

@@ -10,10 +10,6 @@ static void InitResources() { Q_INIT_RESOURCE(fendrill); }
 
 namespace fendrill::ui {
 
-namespace {
-CMainDlg* g_mainWindow = nullptr;
-}
-
 CFendrillApp::CFendrillApp(int& argc, char** argv) : QApplication(argc, argv) { SetUpLook(); }
 
 void CFendrillApp::SetUpLook() {
@@ -23,14 +19,10 @@ void CFendrillApp::SetUpLook() {
   QApplication::setFont(DialogFont());
 }
 
-CMainDlg* CFendrillApp::MainWindow() { return g_mainWindow; }
-
 bool CFendrillApp::InitInstance() {
   CMainDlg dlg;
-  g_mainWindow = &dlg;
   dlg.CreateTopLevel();
   dlg.DoModal();
-  g_mainWindow = nullptr;
   return false;
 }
 

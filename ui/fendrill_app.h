@@ -5,8 +5,6 @@
 
 namespace fendrill::ui {
 
-class CMainDlg;
-
 class CFendrillApp : public QApplication {
   Q_OBJECT
  public:
@@ -14,7 +12,6 @@ class CFendrillApp : public QApplication {
   // Runs the main window until it closes. False: there is no further loop to
   // enter, the program ends.
   bool InitInstance();
-  static CMainDlg* MainWindow();
 
   // Fonts and style every window of the program shares; tests call it too.
   static void SetUpLook();

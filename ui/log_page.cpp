@@ -14,10 +14,9 @@ constexpr int kOperationColumnWidth = 260;
 
 CLogPage::CLogPage() : CLayoutDialog(layouts::kLog) {}
 
-QTreeWidget* CLogPage::List() const { return ControlAs<QTreeWidget>(layouts::kIdLogList); }
-
 bool CLogPage::OnInitDialog() {
-  QTreeWidget* list = List();
+  m_list = ControlAs<QTreeWidget>(layouts::log::kList);
+  QTreeWidget* list = m_list;
   list->setColumnCount(2);
   list->setHeaderLabels({Q(texts::kLogColumnTime), Q(texts::kLogColumnOperation)});
   list->headerItem()->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);

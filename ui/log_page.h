@@ -15,13 +15,14 @@ class CLogPage : public CLayoutDialog, public OperationLog {
   CLogPage();
   void Append(const std::string& timeText, const std::string& description) override;
 
-  QTreeWidget* List() const;
+  QTreeWidget* List() const { return m_list; }
   int RecordCount() const { return m_nRecordCount; }
 
  protected:
   bool OnInitDialog() override;
 
  private:
+  QTreeWidget* m_list = nullptr;
   int m_nRecordCount = 0;
 };
 

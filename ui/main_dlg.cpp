@@ -1,5 +1,6 @@
 #include "main_dlg.h"
 
+#include <QCloseEvent>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
@@ -29,38 +30,51 @@ void Draw3dFrame(QPainter& p, int left, int top, int right, int bottom, const QC
 
 }  // namespace
 
-CMainDlg& MainDlgOf(QWidget& page) { return *qobject_cast<CMainDlg*>(page.window()); }
+CMainDlg::CMainDlg() : CMainDlg(m_posixFiles) {}
 
-CMainDlg::CMainDlg() : CCaptionWindow(kMain), m_hIcon(LoadIcon(kAppIcon)) {}
-
-CTabStrip* CMainDlg::TabStrip() const { return ControlAs<CTabStrip>(kIdTabStrip); }
+// m_posixFiles is made before m_files binds to it and the pages use it.
+CMainDlg::CMainDlg(FileService& files)
+    : CCaptionWindow(kMain),
+      m_hIcon(LoadIcon(kAppIcon)),
+      m_files(files),
+      m_splitPage(m_files, m_logPage, m_runner),
+      m_mergePage(m_files, m_logPage, m_runner),
+      m_tabs{{
+          {texts::kTabSplit, kSplitIcon, &m_splitPage},
+          {texts::kTabMerge, kMergeIcon, &m_mergePage},
+          {texts::kTabLog, kLogIcon, &m_logPage},
+          {texts::kTabAbout, kAboutIcon, &m_aboutPage},
+      }} {}
 
 bool CMainDlg::OnInitDialog() {
   setWindowIcon(m_hIcon);
   setWindowTitle(Q(texts::kMainWindowText));
   LoadCaptionPicture();
 
-  CTabStrip* tabs = TabStrip();
-  tabs->SetImageList({IconPixmap(kSplitIcon, 16), IconPixmap(kMergeIcon, 16), IconPixmap(kLogIcon, 16),
-                      IconPixmap(kAboutIcon, 16)});
-  tabs->InsertItem(0, Q(texts::kTabSplit), 0);
-  tabs->InsertItem(1, Q(texts::kTabMerge), 1);
-  tabs->InsertItem(2, Q(texts::kTabLog), 2);
-  tabs->InsertItem(3, Q(texts::kTabAbout), 3);
+  m_tabStrip = ControlAs<CTabStrip>(main::kTabStrip);
+  std::vector<QPixmap> images;
+  for (const Tab& tab : m_tabs) images.push_back(IconPixmap(tab.icon, 16));
+  m_tabStrip->SetImageList(std::move(images));
+  for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+    m_tabStrip->InsertItem(static_cast<int>(i), Q(m_tabs[i].text), static_cast<int>(i));
+  }
 
-  m_mergePage.Create(this);
-  m_mergePage.hide();
-  m_logPage.Create(this);
-  m_logPage.hide();
-  m_aboutPage.Create(this);
-  m_aboutPage.hide();
-  m_splitPage.Create(this);
-  m_splitPage.show();
+  // The first tab's page is made last, and shown.
+  for (std::size_t i = 1; i < m_tabs.size(); ++i) {
+    m_tabs[i].page->Create(this);
+    m_tabs[i].page->hide();
+  }
+  m_tabs[0].page->Create(this);
+  m_tabs[0].page->show();
 
-  connect(tabs, &QTabBar::currentChanged, this, &CMainDlg::OnTabChanged);
+  std::vector<QWidget*> busy{m_tabStrip};
+  for (const Tab& tab : m_tabs) busy.push_back(tab.page);
+  m_runner.SetBusyWidgets(std::move(busy));
+
+  connect(m_tabStrip, &QTabBar::currentChanged, this, &CMainDlg::OnTabChanged);
   m_bPagesReady = true;
   PlacePages();
-  tabs->setFocus();
+  m_tabStrip->setFocus();
   return true;
 }
 
@@ -112,22 +126,28 @@ void CMainDlg::moveEvent(QMoveEvent* event) {
   if (m_bPagesReady) PlacePages();
 }
 
+void CMainDlg::closeEvent(QCloseEvent* event) {
+  // The worker still uses the pages, the log and the file service: the
+  // window stays until the operation has ended.
+  if (m_runner.IsRunning()) {
+    event->ignore();
+    return;
+  }
+  CCaptionWindow::closeEvent(event);
+}
+
 void CMainDlg::PlacePages() {
   const QSize size = m_splitPage.size();
-  for (QWidget* page : {static_cast<QWidget*>(&m_splitPage), static_cast<QWidget*>(&m_mergePage),
-                        static_cast<QWidget*>(&m_aboutPage), static_cast<QWidget*>(&m_logPage)}) {
-    page->setFixedSize(size);
-    page->move(kPageOrigin);
-    page->update();
+  for (const Tab& tab : m_tabs) {
+    tab.page->setFixedSize(size);
+    tab.page->move(kPageOrigin);
+    tab.page->update();
   }
 }
 
 void CMainDlg::OnTabChanged(int index) {
-  if (index < 0 || index > 3) return;
-  m_splitPage.setVisible(index == 0);
-  m_mergePage.setVisible(index == 1);
-  m_logPage.setVisible(index == 2);
-  m_aboutPage.setVisible(index == 3);
+  if (index < 0 || index >= static_cast<int>(m_tabs.size())) return;
+  for (std::size_t i = 0; i < m_tabs.size(); ++i) m_tabs[i].page->setVisible(static_cast<int>(i) == index);
 }
 
 }  // namespace fendrill::ui

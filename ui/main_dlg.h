@@ -5,12 +5,15 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <array>
+#include <string_view>
 
 #include "about_page.h"
 #include "caption_window.h"
 #include "file_service.h"
 #include "log_page.h"
 #include "merge_page.h"
+#include "operation_runner.h"
 #include "split_page.h"
 #include "tab_strip.h"
 
@@ -24,17 +27,20 @@ inline constexpr QPoint kPageOrigin{5, 54};
 class CMainDlg : public CCaptionWindow {
   Q_OBJECT
  public:
+  // With the real file system.
   CMainDlg();
+  // With another file service, which must outlive the window (tests).
+  explicit CMainDlg(FileService& files);
 
-  CTabStrip* TabStrip() const;
+  CTabStrip* TabStrip() const { return m_tabStrip; }
   CSplitPage& SplitPage() { return m_splitPage; }
   CMergePage& MergePage() { return m_mergePage; }
   CAboutPage& AboutPage() { return m_aboutPage; }
   CLogPage& LogPage() { return m_logPage; }
+  COperationRunner& Runner() { return m_runner; }
   // The caption picture in use: cap.bmp from the current directory, or the
   // built-in one.
   const QPixmap& CaptionPicture() const { return m_hCaptionBitmap; }
-  bool PagesReady() const { return m_bPagesReady; }
 
   void OnTabChanged(int index);
 
@@ -44,22 +50,33 @@ class CMainDlg : public CCaptionWindow {
   void OnNcLButtonDown(QPoint client) override;
   void paintEvent(QPaintEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // One row per tab, in the strip's order: what it shows and which page it
+  // brings up.
+  struct Tab {
+    std::string_view text;
+    int icon;
+    CLayoutDialog* page;
+  };
+
   void PlacePages();
   void LoadCaptionPicture();
 
   QIcon m_hIcon;
   bool m_bPagesReady = false;
+  PosixFileService m_posixFiles;
+  FileService& m_files;
+  // Before the pages, which are handed both.
+  CLogPage m_logPage;
+  COperationRunner m_runner;
   CSplitPage m_splitPage;
   CMergePage m_mergePage;
   CAboutPage m_aboutPage;
-  CLogPage m_logPage;
+  const std::array<Tab, 4> m_tabs;
+  CTabStrip* m_tabStrip = nullptr;
   QPixmap m_hCaptionBitmap;
-  PosixFileService m_files;
 };
-
-// The main window a page lies in.
-CMainDlg& MainDlgOf(QWidget& page);
 
 }  // namespace fendrill::ui

@@ -3,7 +3,6 @@
 #include "engine_texts.h"
 #include "file_chooser.h"
 #include "handler.h"
-#include "main_dlg.h"
 #include "text.h"
 #include "ui_texts.h"
 
@@ -11,26 +10,37 @@ namespace fendrill::ui {
 
 using namespace layouts;
 
-CMergePage::CMergePage() : CLayoutDialog(kMerge) {}
+CMergePage::CMergePage(FileService& files, OperationLog& log, COperationRunner& runner)
+    : CLayoutDialog(kMerge), m_files(files), m_log(log), m_runner(runner) {}
 
 bool CMergePage::OnInitDialog() {
+  m_ui = MergeControls{
+      .path = ControlAs<QLineEdit>(merge::kPath),
+      .open = ControlAs<QPushButton>(merge::kOpen),
+      .pieceCount = ControlAs<QLineEdit>(merge::kPieceCount),
+      .showProgress = ControlAs<QCheckBox>(merge::kShowProgress),
+      .mergedName = ControlAs<QLineEdit>(merge::kMergedName),
+      .start = ControlAs<QPushButton>(merge::kStart),
+      .mergedSize = ControlAs<QLineEdit>(merge::kMergedSize),
+  };
   m_progress.Create(this);
   UpdateData(false);
-  connect(Button(kIdOpen), &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnOpenFirstPiece(); }); });
-  connect(Button(kIdStart), &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartMerge(); }); });
+  connect(m_ui.open, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnOpenFirstPiece(); }); });
+  connect(m_ui.start, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartMerge(); }); });
   return true;
 }
 
 void CMergePage::UpdateData(bool fromControls) {
-  if (fromControls) m_bShowProgress = IsChecked(kIdMergeShowProgress);
-  else SetChecked(kIdMergeShowProgress, m_bShowProgress);
+  if (fromControls) m_bShowProgress = m_ui.showProgress->isChecked();
+  else m_ui.showProgress->setChecked(m_bShowProgress);
 }
 
 void CMergePage::OnOpenFirstPiece() {
   std::optional<QString> chosen = ChooseOpenFile(this, Q(texts::kMergeChooserFilter));
   if (!chosen) return;
+  // Discovery is quick and shows its results as it goes: it runs here.
   DiscoveryRequest request{m_files, ToUtf8(*chosen), m_fileFirstPiece, m_prompter, *this};
-  if (auto info = DiscoverPieceSet(request)) m_nSize = info->total;
+  DiscoverPieceSet(request);
 }
 
 void CMergePage::ShowPath(const std::string& fullPath) {
@@ -39,48 +49,55 @@ void CMergePage::ShowPath(const std::string& fullPath) {
   m_strFirstPiecePath = fullPath;
   m_strFolder = FolderOf(fullPath);
   m_strPieceTitle = PieceTitleOf(fullPath);
-  SetItemText(kIdPath, Q(fullPath));
+  SetItemText(merge::kPath, Q(fullPath));
 }
 
 void CMergePage::ShowCount(std::uint64_t count) {
-  SetItemText(kIdPieceCountFound, QString::number(count));
-  EnableItem(kIdStart, true);
+  SetItemText(merge::kPieceCount, QString::number(count));
+  m_ui.start->setEnabled(true);
 }
 
 void CMergePage::ShowTotal(std::uint64_t totalBytes) {
-  m_nSize = totalBytes;
-  SetItemText(kIdMergedSize, QString::number(totalBytes >> 10));
+  SetItemText(merge::kMergedSize, QString::number(totalBytes >> 10));
 }
 
-void CMergePage::ShowProposedName(const std::string& name) { SetItemText(kIdMergedName, Q(name)); }
+void CMergePage::ShowProposedName(const std::string& name) { SetItemText(merge::kMergedName, Q(name)); }
 
 void CMergePage::OnStartMerge() {
-  const QString name = ItemText(kIdMergedName);
+  const QString name = m_ui.mergedName->text();
   if (name.isEmpty()) {
     m_prompter.Notify(std::string(texts::kMergeEmptyName));
-    Edit(kIdMergedName)->setFocus();
+    m_ui.mergedName->setFocus();
     return;
   }
   UpdateData(true);
-  MergeRequest request{
-      m_files,
-      ToUtf8(name),
-      m_fileFirstPiece,
-      m_strFirstPiecePath,
-      m_strPieceTitle,
-      m_strFolder,
-      ReadUnsignedField(ItemText(kIdPieceCountFound)),
-      m_bShowProgress,
-      m_progress,
-      m_prompter,
-      MainDlgOf(*this).LogPage(),
-  };
-  if (m_progress.Run([&] { return MergePieces(request); }) != OperationOutcome::Finished) return;
-  SetItemText(kIdPath, QString());
-  SetItemText(kIdMergedName, QString());
-  SetItemText(kIdPieceCountFound, QStringLiteral("0"));
-  SetItemText(kIdMergedSize, QStringLiteral("0"));
-  EnableItem(kIdStart, false);
+  // Read on the window's thread; the worker touches no control.
+  const std::uint64_t count = ReadUnsignedField(m_ui.pieceCount->text());
+
+  const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
+    // The engine's request, on the worker.
+    MergeRequest request{
+        m_files,
+        ToUtf8(name),
+        m_fileFirstPiece,
+        m_strFirstPiecePath,
+        m_strPieceTitle,
+        m_strFolder,
+        count,
+        m_bShowProgress,
+        sinks.progress,
+        sinks.prompter,
+        sinks.log,
+    };
+    return MergePieces(request);
+  });
+  if (outcome != OperationOutcome::Finished) return;
+
+  SetItemText(merge::kPath, QString());
+  SetItemText(merge::kMergedName, QString());
+  SetItemText(merge::kPieceCount, QStringLiteral("0"));
+  SetItemText(merge::kMergedSize, QStringLiteral("0"));
+  m_ui.start->setEnabled(false);
 }
 
 }  // namespace fendrill::ui

@@ -10,18 +10,32 @@
 #include "file_service.h"
 #include "layout_dialog.h"
 #include "merge.h"
+#include "operation_runner.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
 
+// The page's controls, bound once when the page is made.
+struct MergeControls {
+  QLineEdit* path = nullptr;
+  QPushButton* open = nullptr;
+  QLineEdit* pieceCount = nullptr;
+  QCheckBox* showProgress = nullptr;
+  QLineEdit* mergedName = nullptr;
+  QPushButton* start = nullptr;
+  QLineEdit* mergedSize = nullptr;
+};
+
 class CMergePage : public CLayoutDialog, private DiscoverySink {
   Q_OBJECT
  public:
-  CMergePage();
+  // The main window's file service, log and runner, for the page's life.
+  CMergePage(FileService& files, OperationLog& log, COperationRunner& runner);
 
   void OnOpenFirstPiece();
   void OnStartMerge();
 
+  const MergeControls& Ui() const { return m_ui; }
   CProgressDlg& ProgressWindow() { return m_progress; }
   bool HasFirstPiece() const { return m_fileFirstPiece != nullptr; }
 
@@ -37,7 +51,10 @@ class CMergePage : public CLayoutDialog, private DiscoverySink {
   void ShowTotal(std::uint64_t totalBytes) override;
   void ShowProposedName(const std::string& name) override;
 
-  PosixFileService m_files;
+  FileService& m_files;
+  OperationLog& m_log;
+  COperationRunner& m_runner;
+  MergeControls m_ui;
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileFirstPiece;
   // Where the shown set's first piece is, so that a merge can open it again
@@ -45,7 +62,6 @@ class CMergePage : public CLayoutDialog, private DiscoverySink {
   std::string m_strFirstPiecePath;
   std::string m_strFolder;
   std::string m_strPieceTitle;
-  std::uint64_t m_nSize = 0;
   CProgressDlg m_progress;
   CBoxPrompter m_prompter{*this};
 };

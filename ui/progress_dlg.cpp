@@ -1,8 +1,6 @@
 #include "progress_dlg.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QPainter>
 #include <QScreen>
 #include <qdrawutil.h>
@@ -20,18 +18,23 @@ bool CProgressDlg::Create(QWidget* owner) {
   return ok;
 }
 
-QProgressBar* CProgressDlg::Bar() const { return ControlAs<QProgressBar>(layouts::kIdProgressBar); }
+bool CProgressDlg::OnInitDialog() {
+  m_bar = ControlAs<QProgressBar>(layouts::progress::kBar);
+  return true;
+}
 
 void CProgressDlg::Show() {
   QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen) move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  // Its owner is disabled while an operation runs; the window is not.
+  setEnabled(true);
   show();
   raise();
 }
 
 void CProgressDlg::Hide() { hide(); }
 
-void CProgressDlg::SetText(const std::string& text) { SetItemText(layouts::kIdProgressText, Q(text)); }
+void CProgressDlg::SetText(const std::string& text) { SetItemText(layouts::progress::kText, Q(text)); }
 
 void CProgressDlg::SetRange(std::uint64_t upper) {
   m_upper = static_cast<std::uint16_t>(upper % 65536);
@@ -46,14 +49,7 @@ void CProgressDlg::SetPos(std::uint64_t pos) {
   Bar()->setValue(static_cast<int>(std::min(pos, top)));
 }
 
-void CProgressDlg::Repaint() {
-  // A window just shown is painted only once the window system has mapped
-  // it; let that news in (and nothing the user does) before painting.
-  if (!windowHandle() || !windowHandle()->isExposed()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-  repaint();
-}
+void CProgressDlg::Repaint() { repaint(); }
 
 void CProgressDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);

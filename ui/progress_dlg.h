@@ -1,12 +1,10 @@
 // The progress window: one line of text and a bar, shown while an operation
-// runs. The operation does not return to the event loop, so every change is
-// painted at once by Repaint.
+// runs. It lives on the window's thread; an operation on the worker reaches
+// it through the runner's adapters.
 #pragma once
 
 #include <QProgressBar>
-#include <utility>
 
-#include "file_service.h"
 #include "interfaces.h"
 #include "layout_dialog.h"
 
@@ -26,28 +24,18 @@ class CProgressDlg : public CLayoutDialog, public ProgressSink {
   void SetRange(std::uint64_t upper) override;
   // A position past the upper bound shows the bar full.
   void SetPos(std::uint64_t pos) override;
+  // Paints now.
   void Repaint() override;
 
-  // Runs an operation that reports here. When the file layer's error stops
-  // it, the window is hidden before the error goes on to its box: with no
-  // title bar and no button the user could not put it away.
-  template <typename Operation>
-  OperationOutcome Run(Operation&& operation) {
-    try {
-      return std::forward<Operation>(operation)();
-    } catch (const FileError&) {
-      Hide();
-      throw;
-    }
-  }
-
-  QProgressBar* Bar() const;
+  QProgressBar* Bar() const { return m_bar; }
   std::uint16_t Upper() const { return m_upper; }
 
  protected:
+  bool OnInitDialog() override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QProgressBar* m_bar = nullptr;
   std::uint16_t m_upper = 100;
 };
 

@@ -2,7 +2,6 @@
 
 #include "file_chooser.h"
 #include "handler.h"
-#include "main_dlg.h"
 #include "message_box.h"
 #include "split.h"
 #include "text.h"
@@ -12,27 +11,39 @@ namespace fendrill::ui {
 
 using namespace layouts;
 
-CSplitPage::CSplitPage() : CLayoutDialog(kSplit) {}
+CSplitPage::CSplitPage(FileService& files, OperationLog& log, COperationRunner& runner)
+    : CLayoutDialog(kSplit), m_files(files), m_log(log), m_runner(runner) {}
 
 bool CSplitPage::OnInitDialog() {
-  ComboBox(kIdUnit)->setCurrentIndex(kUnitKB);
+  m_ui = SplitControls{
+      .path = ControlAs<QLineEdit>(split::kPath),
+      .browse = ControlAs<QPushButton>(split::kBrowse),
+      .sourceSize = ControlAs<QLineEdit>(split::kSourceSize),
+      .pieceSize = ControlAs<QLineEdit>(split::kPieceSize),
+      .unit = ControlAs<QComboBox>(split::kUnit),
+      .expectedCount = ControlAs<QLineEdit>(split::kExpectedCount),
+      .start = ControlAs<QPushButton>(split::kStart),
+      .showProgress = ControlAs<QCheckBox>(split::kShowProgress),
+      .createBatch = ControlAs<QCheckBox>(split::kCreateBatch),
+  };
+  m_ui.unit->setCurrentIndex(kUnitKB);
   m_progress.Create(this);
   UpdateData(false);
 
-  connect(Button(kIdBrowse), &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnBrowseSource(); }); });
-  connect(Button(kIdStart), &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartSplit(); }); });
-  connect(Edit(kIdPieceSize), &QLineEdit::textChanged, this, [this] { OnPieceSizeChanged(); });
-  connect(ComboBox(kIdUnit), &QComboBox::currentIndexChanged, this, [this] { OnPieceSizeChanged(); });
+  connect(m_ui.browse, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnBrowseSource(); }); });
+  connect(m_ui.start, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartSplit(); }); });
+  connect(m_ui.pieceSize, &QLineEdit::textChanged, this, [this] { OnPieceSizeChanged(); });
+  connect(m_ui.unit, &QComboBox::currentIndexChanged, this, [this] { OnPieceSizeChanged(); });
   return true;
 }
 
 void CSplitPage::UpdateData(bool fromControls) {
   if (fromControls) {
-    m_bCreateBatch = IsChecked(kIdCreateBatch);
-    m_bShowProgress = IsChecked(kIdShowProgress);
+    m_bCreateBatch = m_ui.createBatch->isChecked();
+    m_bShowProgress = m_ui.showProgress->isChecked();
   } else {
-    SetChecked(kIdCreateBatch, m_bCreateBatch);
-    SetChecked(kIdShowProgress, m_bShowProgress);
+    m_ui.createBatch->setChecked(m_bCreateBatch);
+    m_ui.showProgress->setChecked(m_bShowProgress);
   }
 }
 
@@ -49,48 +60,56 @@ void CSplitPage::OnBrowseSource() {
     ShowMessageBox(this, Q(texts::kSplitCannotOpenSource), ApplicationTitle(), BoxIcon::None);
     return;
   }
-  SetItemText(kIdPath, Q(m_fileSource->FullPath()));
-  SetItemText(kIdSourceSize, QString::number(m_fileSource->Length() >> 10));
-  EnableItem(kIdStart, true);
-  Edit(kIdPieceSize)->setFocus();
+  SetItemText(split::kPath, Q(m_fileSource->FullPath()));
+  SetItemText(split::kSourceSize, QString::number(m_fileSource->Length() >> 10));
+  m_ui.start->setEnabled(true);
+  m_ui.pieceSize->setFocus();
 }
 
 void CSplitPage::OnPieceSizeChanged() {
-  std::uint32_t v = ReadPieceSizeField(ToUtf8(ItemText(kIdPieceSize)));
-  if (v == 0) SetItemText(kIdExpectedCount, QStringLiteral("0"));
+  std::uint32_t v = ReadPieceSizeField(ToUtf8(m_ui.pieceSize->text()));
+  if (v == 0) SetItemText(split::kExpectedCount, QStringLiteral("0"));
   // The expectation works on whole KB, in the field's own 32-bit arithmetic.
-  switch (ComboBox(kIdUnit)->currentIndex()) {
+  switch (m_ui.unit->currentIndex()) {
     case kUnitMB: v = v * 1024u; break;
     case kUnitByte: v = v >> 10; break;
     default: break;
   }
   if (v == 0) return;
-  const std::uint64_t s = ReadUnsignedField(ItemText(kIdSourceSize));
+  const std::uint64_t s = ReadUnsignedField(m_ui.sourceSize->text());
   const std::uint64_t count = s % v == 0 ? s / v : s / v + 1;
-  SetItemText(kIdExpectedCount, QString::number(count));
+  SetItemText(split::kExpectedCount, QString::number(count));
 }
 
 void CSplitPage::OnStartSplit() {
   UpdateData(true);
-  if (m_fileSource) m_strSourceTitle = m_fileSource->DisplayTitle();
-  SplitRequest request{
-      m_files,
-      m_fileSource,
-      m_strSourceName,
-      ReadPieceSizeField(ToUtf8(ItemText(kIdPieceSize))),
-      ComboBox(kIdUnit)->currentIndex(),
-      m_bCreateBatch,
-      m_bShowProgress,
-      m_progress,
-      m_prompter,
-      MainDlgOf(*this).LogPage(),
-  };
-  if (m_progress.Run([&] { return SplitFile(request); }) != OperationOutcome::Finished) return;
-  SetItemText(kIdPath, QString());
-  SetItemText(kIdSourceSize, QStringLiteral("0"));
-  SetItemText(kIdPieceSize, QStringLiteral("0"));
-  SetItemText(kIdExpectedCount, QStringLiteral("0"));
-  EnableItem(kIdStart, false);
+  // Read on the window's thread; the worker touches no control.
+  const std::uint32_t sizeValue = ReadPieceSizeField(ToUtf8(m_ui.pieceSize->text()));
+  const int unit = m_ui.unit->currentIndex();
+
+  const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
+    // The engine's request, on the worker.
+    SplitRequest request{
+        m_files,
+        m_fileSource,
+        m_strSourceName,
+        sizeValue,
+        unit,
+        m_bCreateBatch,
+        m_bShowProgress,
+        sinks.progress,
+        sinks.prompter,
+        sinks.log,
+    };
+    return SplitFile(request);
+  });
+  if (outcome != OperationOutcome::Finished) return;
+
+  SetItemText(split::kPath, QString());
+  SetItemText(split::kSourceSize, QStringLiteral("0"));
+  SetItemText(split::kPieceSize, QStringLiteral("0"));
+  SetItemText(split::kExpectedCount, QStringLiteral("0"));
+  m_ui.start->setEnabled(false);
 }
 
 }  // namespace fendrill::ui

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {QString::fromUtf8("确定"), QString::fromUtf8("取消")}, BoxAnswer::Ok},
         RealBoxCase{"ask_cancel", BoxIcon::Question, BoxButtons::OkCancel, "取消", QMessageBox::Question,
                     {QString::fromUtf8("确定"), QString::fromUtf8("取消")}, BoxAnswer::Cancel}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(MessageBoxes, PrompterIconsCaptionsAndOwners) {
   ui::CMainDlg dlg;

@@ -47,8 +47,11 @@ TEST(DialogFont, SongNinePointResolvesToAChineseFontAtTwelvePixels) {
   }
 }
 
+// The window each layout is built into.
+enum Window { kMainWindow, kSplitPage, kMergePage, kLogPage, kAboutPage, kProgressWindow };
+
 struct Place {
-  int layout;
+  Window layout;
   int control;
   QRect px;
 };
@@ -56,27 +59,27 @@ struct Place {
 // Worked out by hand from the layouts: x px = round(x * 6 / 4), y px =
 // round(y * 12 / 8).
 const Place kPlaces[] = {
-    {kMainLayout, kIdTabStrip, {5, 24, 390, 23}},
-    {kMainLayout, kIdBanner, {26, 260, 392, 12}},
-    {kSplitLayout, kIdPath, {78, 11, 279, 21}},
-    {kSplitLayout, kIdBrowse, {362, 11, 65, 21}},
-    {kSplitLayout, kIdSourceSize, {78, 42, 138, 21}},
-    {kSplitLayout, kIdPieceSize, {77, 72, 92, 20}},
-    {kSplitLayout, kIdUnit, {170, 72, 45, 20}},
-    {kSplitLayout, kIdExpectedCount, {78, 102, 138, 21}},
-    {kSplitLayout, kIdStart, {318, 59, 108, 26}},
-    {kSplitLayout, kIdShowProgress, {320, 95, 90, 14}},
-    {kSplitLayout, kIdCreateBatch, {321, 116, 105, 14}},
-    {kMergeLayout, kIdPath, {89, 12, 263, 21}},
-    {kMergeLayout, kIdOpen, {356, 11, 69, 23}},
-    {kMergeLayout, kIdPieceCountFound, {89, 41, 117, 21}},
-    {kMergeLayout, kIdMergeShowProgress, {285, 54, 95, 17}},
-    {kMergeLayout, kIdMergedName, {89, 71, 117, 21}},
-    {kMergeLayout, kIdStart, {285, 89, 104, 29}},
-    {kMergeLayout, kIdMergedSize, {89, 104, 117, 21}},
-    {kProgressLayout, kIdProgressText, {11, 9, 245, 12}},
-    {kProgressLayout, kIdProgressBar, {11, 30, 260, 17}},
-    {kLogLayout, kIdLogList, {9, 9, 416, 182}},
+    {kMainWindow, main::kTabStrip, {5, 24, 390, 23}},
+    {kMainWindow, main::kBanner, {26, 260, 392, 12}},
+    {kSplitPage, split::kPath, {78, 11, 279, 21}},
+    {kSplitPage, split::kBrowse, {362, 11, 65, 21}},
+    {kSplitPage, split::kSourceSize, {78, 42, 138, 21}},
+    {kSplitPage, split::kPieceSize, {77, 72, 92, 20}},
+    {kSplitPage, split::kUnit, {170, 72, 45, 20}},
+    {kSplitPage, split::kExpectedCount, {78, 102, 138, 21}},
+    {kSplitPage, split::kStart, {318, 59, 108, 26}},
+    {kSplitPage, split::kShowProgress, {320, 95, 90, 14}},
+    {kSplitPage, split::kCreateBatch, {321, 116, 105, 14}},
+    {kMergePage, merge::kPath, {89, 12, 263, 21}},
+    {kMergePage, merge::kOpen, {356, 11, 69, 23}},
+    {kMergePage, merge::kPieceCount, {89, 41, 117, 21}},
+    {kMergePage, merge::kShowProgress, {285, 54, 95, 17}},
+    {kMergePage, merge::kMergedName, {89, 71, 117, 21}},
+    {kMergePage, merge::kStart, {285, 89, 104, 29}},
+    {kMergePage, merge::kMergedSize, {89, 104, 117, 21}},
+    {kProgressWindow, progress::kText, {11, 9, 245, 12}},
+    {kProgressWindow, progress::kBar, {11, 30, 260, 17}},
+    {kLogPage, log::kList, {9, 9, 416, 182}},
 };
 
 class Layouts : public ::testing::Test {
@@ -85,14 +88,14 @@ class Layouts : public ::testing::Test {
     dlg.CreateTopLevel();
     dlg.show();
   }
-  ui::CLayoutDialog& Dialog(int layout) {
+  ui::CLayoutDialog& Dialog(Window layout) {
     switch (layout) {
-      case kMainLayout: return dlg;
-      case kSplitLayout: return dlg.SplitPage();
-      case kMergeLayout: return dlg.MergePage();
-      case kLogLayout: return dlg.LogPage();
-      case kAboutLayout: return dlg.AboutPage();
-      case kProgressLayout: return dlg.SplitPage().ProgressWindow();
+      case kMainWindow: return dlg;
+      case kSplitPage: return dlg.SplitPage();
+      case kMergePage: return dlg.MergePage();
+      case kLogPage: return dlg.LogPage();
+      case kAboutPage: return dlg.AboutPage();
+      case kProgressWindow: return dlg.SplitPage().ProgressWindow();
     }
     throw std::logic_error("no such layout");
   }
@@ -101,31 +104,30 @@ class Layouts : public ::testing::Test {
 
 TEST_F(Layouts, ControlsAtTheirPixelRectangles) {
   for (const Place& p : kPlaces) {
-    QWidget* w = Dialog(p.layout).Control(p.control);
-    ASSERT_NE(w, nullptr) << p.layout << "/" << p.control;
+    QWidget* w = &Dialog(p.layout).Control(p.control);
     EXPECT_EQ(w->geometry(), p.px) << p.layout << "/" << p.control;
   }
   EXPECT_EQ(dlg.MergePage().ProgressWindow().size(), QSize(281, 66));
-  EXPECT_EQ(dlg.MergePage().ProgressWindow().Control(kIdProgressBar)->geometry(), QRect(11, 30, 260, 17));
+  EXPECT_EQ(dlg.MergePage().ProgressWindow().Control(progress::kBar).geometry(), QRect(11, 30, 260, 17));
 }
 
 TEST_F(Layouts, SplitPageAsLaidOut) {
   auto& page = dlg.SplitPage();
-  EXPECT_TRUE(page.Edit(kIdPath)->isReadOnly());
-  EXPECT_TRUE(page.Edit(kIdSourceSize)->isReadOnly());
-  EXPECT_TRUE(page.Edit(kIdExpectedCount)->isReadOnly());
-  EXPECT_FALSE(page.Edit(kIdPieceSize)->isReadOnly());
-  EXPECT_TRUE(page.Edit(kIdSourceSize)->alignment() & Qt::AlignRight);
-  EXPECT_TRUE(page.Edit(kIdPieceSize)->alignment() & Qt::AlignRight);
-  EXPECT_EQ(page.Button(kIdBrowse)->text(), QString::fromUtf8("浏览(&B)"));
-  EXPECT_EQ(page.Button(kIdStart)->text(), QString::fromUtf8("开始分割"));
-  EXPECT_FALSE(page.Button(kIdStart)->isEnabled());
-  EXPECT_TRUE(page.Button(kIdStart)->isDefault());
-  EXPECT_EQ(page.CheckBox(kIdShowProgress)->text(), QString::fromUtf8("显示分割进度"));
-  EXPECT_EQ(page.CheckBox(kIdCreateBatch)->text(), QString::fromUtf8("创建自合并文件"));
-  EXPECT_TRUE(page.IsChecked(kIdShowProgress));
-  EXPECT_FALSE(page.IsChecked(kIdCreateBatch));
-  QComboBox* unit = page.ComboBox(kIdUnit);
+  EXPECT_TRUE(page.Ui().path->isReadOnly());
+  EXPECT_TRUE(page.Ui().sourceSize->isReadOnly());
+  EXPECT_TRUE(page.Ui().expectedCount->isReadOnly());
+  EXPECT_FALSE(page.Ui().pieceSize->isReadOnly());
+  EXPECT_TRUE(page.Ui().sourceSize->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(page.Ui().pieceSize->alignment() & Qt::AlignRight);
+  EXPECT_EQ(page.Ui().browse->text(), QString::fromUtf8("浏览(&B)"));
+  EXPECT_EQ(page.Ui().start->text(), QString::fromUtf8("开始分割"));
+  EXPECT_FALSE(page.Ui().start->isEnabled());
+  EXPECT_TRUE(page.Ui().start->isDefault());
+  EXPECT_EQ(page.Ui().showProgress->text(), QString::fromUtf8("显示分割进度"));
+  EXPECT_EQ(page.Ui().createBatch->text(), QString::fromUtf8("创建自合并文件"));
+  EXPECT_TRUE(page.IsChecked(split::kShowProgress));
+  EXPECT_FALSE(page.IsChecked(split::kCreateBatch));
+  QComboBox* unit = page.Ui().unit;
   ASSERT_EQ(unit->count(), 3);
   EXPECT_EQ(unit->itemText(0), "KB");
   EXPECT_EQ(unit->itemText(1), "MB");
@@ -134,9 +136,9 @@ TEST_F(Layouts, SplitPageAsLaidOut) {
   EXPECT_FALSE(unit->isEditable());
 
   // Only digits go into the piece size.
-  page.Edit(kIdPieceSize)->setFocus();
-  QTest::keyClicks(page.Edit(kIdPieceSize), "1a2-3 ");
-  EXPECT_EQ(page.ItemText(kIdPieceSize), "123");
+  page.Ui().pieceSize->setFocus();
+  QTest::keyClicks(page.Ui().pieceSize, "1a2-3 ");
+  EXPECT_EQ(page.ItemText(split::kPieceSize), "123");
 
   // The labels, in their places and words.
   std::vector<QString> labels;
@@ -153,20 +155,20 @@ TEST_F(Layouts, SplitPageAsLaidOut) {
 std::vector<int> KeyboardOrder(ui::CLayoutDialog& page, int first) {
   std::map<QWidget*, int> ids;
   for (int id = 1024; id <= 1040; ++id)
-    if (QWidget* w = page.Control(id)) ids[w] = id;
+    if (page.HasControl(id)) ids[&page.Control(id)] = id;
   std::vector<int> order;
-  QWidget* w = page.Control(first);
+  QWidget* w = &page.Control(first);
   do {
     if (ids.count(w) && (w->focusPolicy() & Qt::TabFocus)) order.push_back(ids[w]);
     w = w->nextInFocusChain();
-  } while (w != page.Control(first) && order.size() < 20);
+  } while (w != &page.Control(first) && order.size() < 20);
   return order;
 }
 
 TEST_F(Layouts, KeyboardOrder) {
-  EXPECT_EQ(KeyboardOrder(dlg.SplitPage(), kIdPath),
+  EXPECT_EQ(KeyboardOrder(dlg.SplitPage(), split::kPath),
             (std::vector<int>{1024, 1028, 1029, 1030, 1031, 1032, 1027, 1025, 1033}));
-  EXPECT_EQ(KeyboardOrder(dlg.MergePage(), kIdPath), (std::vector<int>{1024, 1025, 1028, 1032, 1029, 1031, 1027}));
+  EXPECT_EQ(KeyboardOrder(dlg.MergePage(), merge::kPath), (std::vector<int>{1024, 1025, 1028, 1032, 1029, 1031, 1027}));
   for (QWidget* w : dlg.SplitPage().Controls()) {
     if (qobject_cast<ui::CStaticText*>(w) || qobject_cast<QGroupBox*>(w)) {
       EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
@@ -176,13 +178,13 @@ TEST_F(Layouts, KeyboardOrder) {
 
 TEST_F(Layouts, MergePageAsLaidOut) {
   auto& page = dlg.MergePage();
-  EXPECT_EQ(page.Button(kIdOpen)->text(), QString::fromUtf8("打开(&O)"));
-  EXPECT_EQ(page.Button(kIdStart)->text(), QString::fromUtf8("开始合并"));
-  EXPECT_FALSE(page.Button(kIdStart)->isEnabled());
-  EXPECT_TRUE(page.IsChecked(kIdMergeShowProgress));
-  EXPECT_FALSE(page.Edit(kIdMergedName)->isReadOnly());
-  EXPECT_TRUE(page.Edit(kIdPath)->isReadOnly());
-  EXPECT_TRUE(page.Edit(kIdMergedSize)->alignment() & Qt::AlignRight);
+  EXPECT_EQ(page.Ui().open->text(), QString::fromUtf8("打开(&O)"));
+  EXPECT_EQ(page.Ui().start->text(), QString::fromUtf8("开始合并"));
+  EXPECT_FALSE(page.Ui().start->isEnabled());
+  EXPECT_TRUE(page.IsChecked(merge::kShowProgress));
+  EXPECT_FALSE(page.Ui().mergedName->isReadOnly());
+  EXPECT_TRUE(page.Ui().path->isReadOnly());
+  EXPECT_TRUE(page.Ui().mergedSize->alignment() & Qt::AlignRight);
   std::vector<QString> labels;
   for (QWidget* w : page.Controls())
     if (auto* l = qobject_cast<ui::CStaticText*>(w)) labels.push_back(l->text());
@@ -231,11 +233,26 @@ TEST_F(Layouts, ProgressAndLogAsLaidOut) {
   EXPECT_FALSE(progress.isVisible());
   EXPECT_TRUE(progress.isWindow());
   EXPECT_TRUE(progress.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(progress.ItemText(kIdProgressText), QString::fromUtf8("正在分割..."));
-  auto* list = dlg.LogPage().ControlAs<QTreeWidget>(kIdLogList);
+  EXPECT_EQ(progress.ItemText(progress::kText), QString::fromUtf8("正在分割..."));
+  auto* list = dlg.LogPage().ControlAs<QTreeWidget>(log::kList);
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->isHeaderHidden());
   EXPECT_FALSE(list->rootIsDecorated());
+}
+
+// Numbers are per layout: the same number is one control on the split page
+// and another on the merge page. Asking a page for a number it does not have,
+// or for a control as another kind, is a fault that shows at once.
+TEST_F(Layouts, ALookupOfAMissingOrMistakenControlFailsLoudly) {
+  EXPECT_EQ(dlg.SplitPage().ItemText(split::kBrowse), QString::fromUtf8("浏览(&B)"));
+  EXPECT_EQ(dlg.MergePage().ItemText(merge::kOpen), QString::fromUtf8("打开(&O)"));
+  EXPECT_FALSE(dlg.SplitPage().HasControl(1026));
+  EXPECT_THROW(dlg.SplitPage().Control(1026), std::logic_error);
+  EXPECT_THROW(dlg.MergePage().ControlAs<QComboBox>(split::kUnit), std::logic_error);
+  EXPECT_THROW(dlg.SplitPage().ControlAs<QPushButton>(split::kPath), std::logic_error);
+  EXPECT_THROW(dlg.SplitPage().IsChecked(split::kStart), std::logic_error);
+  EXPECT_THROW(dlg.LogPage().ItemText(log::kList), std::logic_error);
+  EXPECT_THROW(dlg.AboutPage().SetItemText(main::kBanner, "x"), std::logic_error);
 }
 
 }  // namespace

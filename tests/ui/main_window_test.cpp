@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, CaptionStrip,
                          ::testing::Values(CaptionCase{"missing", CaptionCase::kNone},
                                            CaptionCase{"red", CaptionCase::kRedBitmap},
                                            CaptionCase{"unreadable", CaptionCase::kNotABitmap}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct PressCase {
   const char* name;
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, CaptionZones,
                                            PressCase{"between_zones", {419, 10}, false, false},
                                            PressCase{"below_strip", {430, 25}, false, false},
                                            PressCase{"left_of_minimize", {394, 10}, false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(MainWindow, EscapeOnTheTabsEndsTheRun) {
   auto dlg = MakeMain();

@@ -26,8 +26,6 @@ using ui::BoxAnswer;
 using ui::BoxButtons;
 using ui::BoxIcon;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
 class MergePage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,7 +38,7 @@ class MergePage : public ::testing::Test {
   }
   ui::CMergePage& page() { return dlg.MergePage(); }
   QString Field(int id) { return page().ItemText(id); }
-  bool StartEnabled() { return page().Button(kIdStart)->isEnabled(); }
+  bool StartEnabled() { return page().Ui().start->isEnabled(); }
 
   // a.001 and a.002 of 1024 bytes, a.003 of 300: 2348 bytes in all.
   std::string ThreePieces(const std::string& title = "a") {
@@ -52,30 +50,30 @@ class MergePage : public ::testing::Test {
   }
   void Open(const std::string& path) {
     chooser.picks.push_back(QS(path));
-    QTest::mouseClick(page().Button(kIdOpen), Qt::LeftButton);
+    QTest::mouseClick(page().Ui().open, Qt::LeftButton);
   }
   void TypeName(const char* name) {
-    QLineEdit* edit = page().Edit(kIdMergedName);
+    QLineEdit* edit = page().Ui().mergedName;
     edit->clear();
     // Key by key; characters no key carries come as text, as from an input method.
     for (QChar ch : QString::fromUtf8(name)) {
       QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
   }
-  void PressStart() { QTest::mouseClick(page().Button(kIdStart), Qt::LeftButton); }
+  void PressStart() { QTest::mouseClick(page().Ui().start, Qt::LeftButton); }
   QTreeWidget* Log() { return dlg.LogPage().List(); }
   void ExpectSetShown(const std::string& path, const char* count, const char* name, const char* kb) {
-    EXPECT_EQ(Field(kIdPath), QS(path));
-    EXPECT_EQ(Field(kIdPieceCountFound), count);
-    EXPECT_EQ(Field(kIdMergedName), U(name));
-    EXPECT_EQ(Field(kIdMergedSize), kb);
+    EXPECT_EQ(Field(merge::kPath), QS(path));
+    EXPECT_EQ(Field(merge::kPieceCount), count);
+    EXPECT_EQ(Field(merge::kMergedName), U(name));
+    EXPECT_EQ(Field(merge::kMergedSize), kb);
     EXPECT_TRUE(StartEnabled());
   }
   void ExpectCleared() {
-    EXPECT_EQ(Field(kIdPath), "");
-    EXPECT_EQ(Field(kIdMergedName), "");
-    EXPECT_EQ(Field(kIdPieceCountFound), "0");
-    EXPECT_EQ(Field(kIdMergedSize), "0");
+    EXPECT_EQ(Field(merge::kPath), "");
+    EXPECT_EQ(Field(merge::kMergedName), "");
+    EXPECT_EQ(Field(merge::kPieceCount), "0");
+    EXPECT_EQ(Field(merge::kMergedSize), "0");
     EXPECT_FALSE(StartEnabled());
   }
 
@@ -98,7 +96,7 @@ TEST_F(MergePage, OpeningTheFirstPieceOfAThreePieceSet) {
   EXPECT_TRUE(page().HasFirstPiece());
 
   // Cancelling the chooser changes nothing.
-  QTest::mouseClick(page().Button(kIdOpen), Qt::LeftButton);
+  QTest::mouseClick(page().Ui().open, Qt::LeftButton);
   EXPECT_TRUE(boxes.boxes.empty());
   ExpectSetShown(first, "3", "a.txt", "2");
   EXPECT_TRUE(page().HasFirstPiece());
@@ -138,7 +136,7 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
     if (listed.size() >= 2 || ++tries > 60) chooser->reject();
   });
   poll.start(50);
-  QTest::mouseClick(dlg.MergePage().Button(kIdOpen), Qt::LeftButton);
+  QTest::mouseClick(dlg.MergePage().Ui().open, Qt::LeftButton);
   poll.stop();
   ASSERT_TRUE(seen);
   EXPECT_EQ(filters, QStringList{U("分割子文件(*.001)")});
@@ -146,7 +144,7 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
   EXPECT_EQ(listed, (QStringList{"a.001", "b.001"}));
   // Cancelled: nothing was opened.
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(dlg.MergePage().ItemText(kIdPath), "");
+  EXPECT_EQ(dlg.MergePage().ItemText(merge::kPath), "");
   EXPECT_FALSE(dlg.MergePage().HasFirstPiece());
 }
 
@@ -163,7 +161,7 @@ class MergePageDiscovery : public MergePage, public ::testing::WithParamInterfac
 
 TEST_P(MergePageDiscovery, ShowsWhatWasFound) {
   for (const auto& [name, bytes] : GetParam().files) WriteFile(dir / name, bytes);
-  page().SetItemText(kIdMergedName, "earlier.bin");
+  page().SetItemText(merge::kMergedName, "earlier.bin");
   Open(dir / GetParam().chosen);
   EXPECT_TRUE(boxes.boxes.empty());
   ExpectSetShown(dir / GetParam().chosen, GetParam().count, GetParam().mergedName, GetParam().kb);
@@ -193,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"last_piece_chosen",
                       {{"a.001", k1024}, {"a.002", k1024}, {"a.003", std::string(300, 'z')}, {"a.duv", "a.txt"}},
                       "a.003", "3", "a.txt", "2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(MergePage, ChoosingTheShortLastPieceStillJoinsWholePieces) {
   ThreePieces();
@@ -210,16 +208,16 @@ TEST_F(MergePage, ChoosingTheShortLastPieceStillJoinsWholePieces) {
 TEST_F(MergePage, AnEmptyNameIsAskedForAndNothingIsWritten) {
   const std::string first = ThreePieces();  // no name file: 1029 stays empty
   Open(first);
-  ASSERT_EQ(Field(kIdMergedName), "");
+  ASSERT_EQ(Field(merge::kMergedName), "");
   const auto before = ListFolder(dir.path());
-  page().Button(kIdOpen)->setFocus();
+  page().Ui().open->setFocus();
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("请输入合并后文件名"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
   EXPECT_EQ(boxes.boxes[0].owner, &dlg);
-  EXPECT_EQ(page().focusWidget(), page().Edit(kIdMergedName));
+  EXPECT_EQ(page().focusWidget(), page().Ui().mergedName);
   ExpectSetShown(first, "3", "", "2");
   EXPECT_TRUE(page().HasFirstPiece());
   EXPECT_EQ(ListFolder(dir.path()), before);
@@ -334,7 +332,7 @@ TEST_F(MergePage, WhatDiscoveryShowedStaysWhenALaterStepFails) {
   WriteFile(earlier, std::string(4096, 'e'));
   WriteFile(dir / "e.duv", "e.txt");
   Open(earlier);
-  ASSERT_EQ(Field(kIdMergedSize), "4");
+  ASSERT_EQ(Field(merge::kMergedSize), "4");
 
   const std::string first = ThreePieces();
   WriteFile(dir / "a.duv", "a.txt");
@@ -392,37 +390,37 @@ TEST_F(MergePage, ProgressIsPaintedAtEveryPieceUnlessItsBoxIsCleared) {
   EXPECT_EQ(watch.shows, 1);
   EXPECT_TRUE(shownDuringOutcome);
   EXPECT_FALSE(page().ProgressWindow().isVisible());
-  EXPECT_EQ(watch.seen, (std::vector<std::string>{"正在合并 @1/3", "正在合并 a.001 @1/3", "正在合并 a.002 @2/3",
-                                                  "正在合并 a.003 @3/3"}));
+  ExpectStepsInOrder(watch.seen, {"正在合并 @1/3", "正在合并 a.001 @1/3", "正在合并 a.002 @2/3", "正在合并 a.003 @3/3"});
+  const std::size_t painted = watch.seen.size();
 
   // With the box cleared the window never shows.
   Open(first);
-  QTest::mouseClick(page().CheckBox(kIdMergeShowProgress), Qt::LeftButton);
-  ASSERT_FALSE(page().IsChecked(kIdMergeShowProgress));
+  QTest::mouseClick(page().Ui().showProgress, Qt::LeftButton);
+  ASSERT_FALSE(page().IsChecked(merge::kShowProgress));
   TypeName("b.txt");
   PressStart();
   EXPECT_EQ(watch.shows, 1);
-  EXPECT_EQ(watch.seen.size(), 4u);
+  EXPECT_EQ(watch.seen.size(), painted);
   EXPECT_EQ(boxes.boxes.back().text, U("合并成功"));
   EXPECT_TRUE(ReadFile(dir / "b.txt") == joined);
 }
 
 TEST_F(MergePage, EnterPressesStartOnlyWhenItIsEnabled) {
-  page().Edit(kIdMergedName)->setFocus();
-  QTest::keyClicks(page().Edit(kIdMergedName), "a.bin");
-  QTest::keyClick(page().Edit(kIdMergedName), Qt::Key_Return);
+  page().Ui().mergedName->setFocus();
+  QTest::keyClicks(page().Ui().mergedName, "a.bin");
+  QTest::keyClick(page().Ui().mergedName, Qt::Key_Return);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "a.bin"));
 
   Open(ThreePieces());
-  page().Edit(kIdMergedName)->setFocus();
-  QTest::keyClick(page().Edit(kIdMergedName), Qt::Key_Return);
+  page().Ui().mergedName->setFocus();
+  QTest::keyClick(page().Ui().mergedName, Qt::Key_Return);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("合并成功"));
   EXPECT_TRUE(ReadFile(dir / "a.bin") == joined);
 
   // Start is disabled again: Enter does nothing, and the window stays.
-  QTest::keyClick(page().Edit(kIdMergedName), Qt::Key_Enter);
+  QTest::keyClick(page().Ui().mergedName, Qt::Key_Enter);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(dlg.isVisible());
 }
@@ -435,9 +433,9 @@ TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
   const std::string original = PatternBytes(5 * 3072 + 100, 11);
   WriteFile(source, original);
   chooser.picks.push_back(QS(source));
-  QTest::mouseClick(split.Button(kIdBrowse), Qt::LeftButton);
-  QTest::keyClicks(split.Edit(kIdPieceSize), "3");
-  QTest::mouseClick(split.Button(kIdStart), Qt::LeftButton);
+  QTest::mouseClick(split.Ui().browse, Qt::LeftButton);
+  QTest::keyClicks(split.Ui().pieceSize, "3");
+  QTest::mouseClick(split.Ui().start, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   ASSERT_EQ(boxes.boxes[0].text, U("分割成功"));
 

@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "layouts.h"
@@ -14,22 +15,6 @@ namespace fendrill::testing {
 namespace {
 
 using namespace layouts;
-
-// Counts the window's paints, each with what it showed.
-struct PaintRecorder : QObject {
-  explicit PaintRecorder(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == &dlg && e->type() == QEvent::Paint) {
-      paints.push_back(dlg.ItemText(kIdProgressText).toStdString() + " @" + std::to_string(dlg.Bar()->value()) +
-                       "/" + std::to_string(dlg.Bar()->maximum()));
-    }
-    if (o == &dlg && e->type() == QEvent::Show) ++shows;
-    return false;
-  }
-  ui::CProgressDlg& dlg;
-  std::vector<std::string> paints;
-  int shows = 0;
-};
 
 TEST(ProgressWindow, RangePositionTextAndPaint) {
   ui::CMainDlg dlg;
@@ -66,21 +51,22 @@ TEST(ProgressWindow, RangePositionTextAndPaint) {
   progress.SetPos(1);
   EXPECT_EQ(progress.Bar()->value(), progress.Bar()->maximum());
 
-  // Repaint paints there and then, with no event loop running.
-  PaintRecorder paints(progress);
+  // Once the window is up, Repaint paints there and then.
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+  ProgressWatch paints(progress);
   progress.SetRange(5);
   progress.SetPos(3);
   progress.SetText("正在分割生成 a.003");
   progress.Repaint();
-  ASSERT_FALSE(paints.paints.empty());
-  EXPECT_EQ(paints.paints.back(), "正在分割生成 a.003 @3/5");
+  ASSERT_FALSE(paints.seen.empty());
+  EXPECT_EQ(paints.seen.back(), "正在分割生成 a.003 @3/5");
   // And again at the next step.
-  const std::size_t before = paints.paints.size();
+  const std::size_t before = paints.seen.size();
   progress.SetPos(4);
   progress.Repaint();
-  ASSERT_GT(paints.paints.size(), before);
-  EXPECT_EQ(paints.paints.back(), "正在分割生成 a.003 @4/5");
-  EXPECT_EQ(progress.ItemText(kIdProgressText), QString::fromUtf8("正在分割生成 a.003"));
+  ASSERT_GT(paints.seen.size(), before);
+  EXPECT_EQ(paints.seen.back(), "正在分割生成 a.003 @4/5");
+  EXPECT_EQ(progress.ItemText(progress::kText), QString::fromUtf8("正在分割生成 a.003"));
   progress.Hide();
   EXPECT_FALSE(progress.isVisible());
 }

@@ -36,14 +36,14 @@ class SplitPage : public ::testing::Test {
   }
   void Choose(const std::string& path) {
     chooser.picks.push_back(QS(path));
-    QTest::mouseClick(page().Button(kIdBrowse), Qt::LeftButton);
+    QTest::mouseClick(page().Ui().browse, Qt::LeftButton);
   }
   void TypeSize(const char* digits, int unit) {
-    page().ComboBox(kIdUnit)->setCurrentIndex(unit);
-    page().Edit(kIdPieceSize)->clear();
-    QTest::keyClicks(page().Edit(kIdPieceSize), digits);
+    page().Ui().unit->setCurrentIndex(unit);
+    page().Ui().pieceSize->clear();
+    QTest::keyClicks(page().Ui().pieceSize, digits);
   }
-  void PressStart() { QTest::mouseClick(page().Button(kIdStart), Qt::LeftButton); }
+  void PressStart() { QTest::mouseClick(page().Ui().start, Qt::LeftButton); }
   QTreeWidget* Log() { return dlg.LogPage().List(); }
 
   TempDir dir;
@@ -53,26 +53,26 @@ class SplitPage : public ::testing::Test {
 };
 
 TEST_F(SplitPage, ChoosingAFileShowsItsPathAndSizeInKB) {
-  EXPECT_FALSE(page().Button(kIdStart)->isEnabled());
+  EXPECT_FALSE(page().Ui().start->isEnabled());
   const std::string path = Source("five.bin", 5000);
   Choose(path);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(chooser.filters, std::vector<QString>{QString()});
-  EXPECT_EQ(Field(kIdPath), QS(path));
-  EXPECT_EQ(Field(kIdSourceSize), "4");
-  EXPECT_TRUE(page().Button(kIdStart)->isEnabled());
-  EXPECT_EQ(page().focusWidget(), page().Edit(kIdPieceSize));
+  EXPECT_EQ(Field(split::kPath), QS(path));
+  EXPECT_EQ(Field(split::kSourceSize), "4");
+  EXPECT_TRUE(page().Ui().start->isEnabled());
+  EXPECT_EQ(page().focusWidget(), page().Ui().pieceSize);
   EXPECT_TRUE(page().HasSource());
 
   // Cancelling the chooser changes nothing.
-  QTest::mouseClick(page().Button(kIdBrowse), Qt::LeftButton);
-  EXPECT_EQ(Field(kIdPath), QS(path));
+  QTest::mouseClick(page().Ui().browse, Qt::LeftButton);
+  EXPECT_EQ(Field(split::kPath), QS(path));
   EXPECT_TRUE(page().HasSource());
 }
 
 TEST_F(SplitPage, ExpectedPieceCount) {
   Choose(Source("hundred.bin", 102400));
-  ASSERT_EQ(Field(kIdSourceSize), "100");
+  ASSERT_EQ(Field(split::kSourceSize), "100");
   struct Row {
     const char* size;
     int unit;
@@ -86,24 +86,24 @@ TEST_F(SplitPage, ExpectedPieceCount) {
       {"0", kUnitMB, "7", "0"},      {"3000000000", kUnitKB, "7", "0"},
   };
   for (const Row& r : rows) {
-    page().SetItemText(kIdExpectedCount, r.before);
-    page().ComboBox(kIdUnit)->setCurrentIndex(r.unit);
-    page().Edit(kIdPieceSize)->setText(r.size);
-    EXPECT_EQ(Field(kIdExpectedCount), r.shown) << r.size << " unit " << r.unit;
+    page().SetItemText(split::kExpectedCount, r.before);
+    page().Ui().unit->setCurrentIndex(r.unit);
+    page().Ui().pieceSize->setText(r.size);
+    EXPECT_EQ(Field(split::kExpectedCount), r.shown) << r.size << " unit " << r.unit;
   }
   // A change of unit alone works it out again.
-  page().Edit(kIdPieceSize)->setText("30");
-  page().ComboBox(kIdUnit)->setCurrentIndex(kUnitMB);
-  EXPECT_EQ(Field(kIdExpectedCount), "1");
+  page().Ui().pieceSize->setText("30");
+  page().Ui().unit->setCurrentIndex(kUnitMB);
+  EXPECT_EQ(Field(split::kExpectedCount), "1");
 }
 
 TEST_F(SplitPage, ChoosingAFileDoesNotRefreshTheExpectation) {
   TypeSize("30", kUnitKB);
-  EXPECT_EQ(Field(kIdExpectedCount), "0");
+  EXPECT_EQ(Field(split::kExpectedCount), "0");
   Choose(Source("hundred.bin", 102400));
-  EXPECT_EQ(Field(kIdExpectedCount), "0");
+  EXPECT_EQ(Field(split::kExpectedCount), "0");
   TypeSize("25", kUnitKB);
-  EXPECT_EQ(Field(kIdExpectedCount), "4");
+  EXPECT_EQ(Field(split::kExpectedCount), "4");
 }
 
 TEST_F(SplitPage, TheWholeRoad) {
@@ -112,8 +112,8 @@ TEST_F(SplitPage, TheWholeRoad) {
   Choose(path);
   TypeSize("3", kUnitKB);
   // Worked out on whole KB: 15 KB in 3 KB pieces; the split writes six.
-  EXPECT_EQ(Field(kIdExpectedCount), "5");
-  QTest::mouseClick(page().CheckBox(kIdCreateBatch), Qt::LeftButton);
+  EXPECT_EQ(Field(split::kExpectedCount), "5");
+  QTest::mouseClick(page().Ui().createBatch, Qt::LeftButton);
   PressStart();
 
   // The outcome, said once, owned by the page.
@@ -134,11 +134,11 @@ TEST_F(SplitPage, TheWholeRoad) {
   EXPECT_EQ(ReadFile(folder + "/report.doc.duv"), "report.doc");
 
   // The fields are cleared and start waits for the next file.
-  EXPECT_EQ(Field(kIdPath), "");
-  EXPECT_EQ(Field(kIdSourceSize), "0");
-  EXPECT_EQ(Field(kIdPieceSize), "0");
-  EXPECT_EQ(Field(kIdExpectedCount), "0");
-  EXPECT_FALSE(page().Button(kIdStart)->isEnabled());
+  EXPECT_EQ(Field(split::kPath), "");
+  EXPECT_EQ(Field(split::kSourceSize), "0");
+  EXPECT_EQ(Field(split::kPieceSize), "0");
+  EXPECT_EQ(Field(split::kExpectedCount), "0");
+  EXPECT_FALSE(page().Ui().start->isEnabled());
   EXPECT_FALSE(page().HasSource());
   EXPECT_FALSE(page().ProgressWindow().isVisible());
 
@@ -157,7 +157,7 @@ TEST_F(SplitPage, TheSamePieceSetAsTheTerminalFrontEnd) {
   const std::string path = Source("movie.bin", 3 * 1024 * 1024 + 5);
   Choose(path);
   TypeSize("1", kUnitMB);
-  QTest::mouseClick(page().CheckBox(kIdCreateBatch), Qt::LeftButton);
+  QTest::mouseClick(page().Ui().createBatch, Qt::LeftButton);
   PressStart();
   ASSERT_EQ(Log()->topLevelItemCount(), 1);
 
@@ -193,18 +193,18 @@ TEST_P(SplitRefused, KeepsTheFieldsAndLogsNothing) {
   const std::string path = Source("small.bin", 5000);
   Choose(path);
   TypeSize(GetParam().size, GetParam().unit);
-  const QString expected = Field(kIdExpectedCount);
+  const QString expected = Field(split::kExpectedCount);
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(GetParam().text));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
   EXPECT_EQ(boxes.boxes[0].owner, &dlg);
-  EXPECT_EQ(Field(kIdPath), QS(path));
-  EXPECT_EQ(Field(kIdSourceSize), "4");
-  EXPECT_EQ(Field(kIdPieceSize), GetParam().size);
-  EXPECT_EQ(Field(kIdExpectedCount), expected);
-  EXPECT_TRUE(page().Button(kIdStart)->isEnabled());
+  EXPECT_EQ(Field(split::kPath), QS(path));
+  EXPECT_EQ(Field(split::kSourceSize), "4");
+  EXPECT_EQ(Field(split::kPieceSize), GetParam().size);
+  EXPECT_EQ(Field(split::kExpectedCount), expected);
+  EXPECT_TRUE(page().Ui().start->isEnabled());
   EXPECT_TRUE(page().HasSource());
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "small.bin子文件"));
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"empty", "", kUnitMB, "子文件大小不能为0"},
                       RefusalCase{"larger_than_source", "100", kUnitKB, "子文件比原文件大，将不做切割"},
                       RefusalCase{"too_many_pieces", "4", kUnitByte, "子文件太小，子文件总数应少于1000"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
   Choose(Source("five.bin", 5 * 2048));
@@ -244,16 +244,17 @@ TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
       "正在分割生成 five.bin.005 @5/5",
       "正在分割生成 five.bin.006 @5/5",  // position 6: the bar stays full
   };
-  // Painted at every step, before the event loop ran again.
-  ASSERT_GE(watch.seen.size(), expected.size());
-  EXPECT_EQ(std::vector<std::string>(watch.seen.begin(), watch.seen.begin() + expected.size()), expected);
+  // The window paints whole steps, in order, as often as it can keep up
+  // with the worker; never anything from before the split began, and the
+  // last step before the outcome.
+  ExpectStepsInOrder(watch.seen, expected);
 }
 
 TEST_F(SplitPage, NoProgressWindowWhenItsBoxIsCleared) {
   Choose(Source("five.bin", 5 * 2048));
   TypeSize("2", kUnitKB);
-  QTest::mouseClick(page().CheckBox(kIdShowProgress), Qt::LeftButton);
-  ASSERT_FALSE(page().IsChecked(kIdShowProgress));
+  QTest::mouseClick(page().Ui().showProgress, Qt::LeftButton);
+  ASSERT_FALSE(page().IsChecked(split::kShowProgress));
   ProgressWatch watch(page().ProgressWindow());
   PressStart();
   EXPECT_EQ(watch.shows, 0);
@@ -265,19 +266,19 @@ TEST_F(SplitPage, NoProgressWindowWhenItsBoxIsCleared) {
 }
 
 TEST_F(SplitPage, EnterPressesStartOnlyWhenItIsEnabled) {
-  page().Edit(kIdPieceSize)->setFocus();
-  QTest::keyClick(page().Edit(kIdPieceSize), Qt::Key_Return);
+  page().Ui().pieceSize->setFocus();
+  QTest::keyClick(page().Ui().pieceSize, Qt::Key_Return);
   EXPECT_TRUE(boxes.boxes.empty());
 
   Choose(Source("keys.bin", 4096));
-  QTest::keyClicks(page().Edit(kIdPieceSize), "1");
-  QTest::keyClick(page().Edit(kIdPieceSize), Qt::Key_Return);
+  QTest::keyClicks(page().Ui().pieceSize, "1");
+  QTest::keyClick(page().Ui().pieceSize, Qt::Key_Return);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("分割成功"));
   EXPECT_EQ(Log()->topLevelItemCount(), 1);
 
   // Start is disabled again: Enter does nothing, and the window stays.
-  QTest::keyClick(page().Edit(kIdPieceSize), Qt::Key_Enter);
+  QTest::keyClick(page().Ui().pieceSize, Qt::Key_Enter);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(dlg.isVisible());
 }
@@ -294,9 +295,9 @@ TEST_F(SplitPage, AFileThatCannotBeOpened) {
   EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
   EXPECT_EQ(boxes.boxes[0].owner, &page());
   // The fields and start stay as they were; the earlier file is let go.
-  EXPECT_EQ(Field(kIdPath), QS(good));
-  EXPECT_EQ(Field(kIdSourceSize), "8");
-  EXPECT_TRUE(page().Button(kIdStart)->isEnabled());
+  EXPECT_EQ(Field(split::kPath), QS(good));
+  EXPECT_EQ(Field(split::kSourceSize), "8");
+  EXPECT_TRUE(page().Ui().start->isEnabled());
   EXPECT_FALSE(page().HasSource());
 
   // Start now meets the file layer's error: shown, nothing written.
@@ -307,7 +308,7 @@ TEST_F(SplitPage, AFileThatCannotBeOpened) {
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "good.bin子文件"));
   EXPECT_FALSE(page().ProgressWindow().isVisible());
-  EXPECT_EQ(Field(kIdPath), QS(good));
+  EXPECT_EQ(Field(split::kPath), QS(good));
 }
 
 TEST_F(SplitPage, AFileErrorMidwayLeavesNoPiecesAndNoProgressWindow) {
@@ -322,8 +323,8 @@ TEST_F(SplitPage, AFileErrorMidwayLeavesNoPiecesAndNoProgressWindow) {
   EXPECT_FALSE(page().ProgressWindow().isVisible());
   EXPECT_EQ(ReadFile(dir / "blocked.bin子文件"), "in the way");
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
-  EXPECT_EQ(Field(kIdPath), QS(path));
-  EXPECT_TRUE(page().Button(kIdStart)->isEnabled());
+  EXPECT_EQ(Field(split::kPath), QS(path));
+  EXPECT_TRUE(page().Ui().start->isEnabled());
 }
 
 }  // namespace

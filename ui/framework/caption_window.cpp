@@ -11,30 +11,23 @@ namespace fendrill::ui {
 
 bool CCaptionWindow::CreateTopLevel() { return Create(nullptr, Qt::Window | Qt::FramelessWindowHint); }
 
-int CCaptionWindow::DoModal() {
+void CCaptionWindow::DoModal() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     QRect work = screen->availableGeometry();
     move(work.center() - QPoint(width() / 2, height() / 2));
   }
-  m_result = 0;
   show();
   QEventLoop loop;
   m_loop = &loop;
   loop.exec(QEventLoop::DialogExec);
   m_loop = nullptr;
-  return m_result;
-}
-
-void CCaptionWindow::EndDialog(int result) {
-  m_result = result;
-  close();
 }
 
 void CCaptionWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint client = event->position().toPoint();
   if (OnNcHitTest(client) != Hit::Caption) {
-    OnLButtonDown(client);
+    // A press in the client area that no control took is consumed.
     event->accept();
     return;
   }
@@ -61,7 +54,7 @@ void CCaptionWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 void CCaptionWindow::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
-  if (event->isAccepted() && m_loop) m_loop->exit(m_result);
+  if (event->isAccepted() && m_loop) m_loop->exit();
 }
 
 void CCaptionWindow::keyPressEvent(QKeyEvent* event) {

@@ -17,9 +17,8 @@ class CCaptionWindow : public CLayoutDialog {
   // Makes the frameless top-level window from the layout.
   bool CreateTopLevel();
   // Shows the window centred in the screen's work area and runs until it is
-  // closed; returns the code given to EndDialog (0 when simply closed).
-  int DoModal();
-  void EndDialog(int result);
+  // closed.
+  void DoModal();
   bool IsRunning() const { return m_loop != nullptr; }
 
  protected:
@@ -28,8 +27,6 @@ class CCaptionWindow : public CLayoutDialog {
   virtual Hit OnNcHitTest(QPoint client) = 0;
   // A press on the caption, before the window is dragged by it.
   virtual void OnNcLButtonDown(QPoint client) { (void)client; }
-  // A press anywhere else that no control took.
-  virtual void OnLButtonDown(QPoint client) { (void)client; }
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -40,7 +37,6 @@ class CCaptionWindow : public CLayoutDialog {
 
  private:
   QEventLoop* m_loop = nullptr;
-  int m_result = 0;
   bool m_manualMove = false;
   QPoint m_grabOffset;
 };

@@ -6,6 +6,8 @@
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
+#include <stdexcept>
+#include <string>
 
 #include "dialog_units.h"
 #include "font.h"
@@ -148,44 +150,47 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
   return new QWidget(this);
 }
 
-QWidget* CLayoutDialog::Control(int id) const {
+QWidget& CLayoutDialog::Control(int id) const {
   auto it = m_byId.find(id);
-  return it == m_byId.end() ? nullptr : it->second;
+  if (it == m_byId.end()) {
+    throw std::logic_error(std::string(metaObject()->className()) + ": no control " + std::to_string(id));
+  }
+  return *it->second;
+}
+
+void CLayoutDialog::WrongKind(int id, const char* wanted) const {
+  throw std::logic_error(std::string(metaObject()->className()) + ": control " + std::to_string(id) + " is a " +
+                         Control(id).metaObject()->className() + ", not a " + wanted);
 }
 
 QString CLayoutDialog::ItemText(int id) const {
-  QWidget* w = Control(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
-  if (auto* l = qobject_cast<CStaticText*>(w)) return l->text();
-  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
-  if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
-  return {};
+  QWidget& w = Control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(&w)) return e->text();
+  if (auto* l = qobject_cast<CStaticText*>(&w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(&w)) return b->text();
+  if (auto* c = qobject_cast<QComboBox*>(&w)) return c->currentText();
+  WrongKind(id, "control with a text");
 }
 
 void CLayoutDialog::SetItemText(int id, const QString& text) {
-  QWidget* w = Control(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+  QWidget& w = Control(id);
+  if (auto* e = qobject_cast<QLineEdit*>(&w)) {
     e->setText(text);
     e->setCursorPosition(0);
-  } else if (auto* l = qobject_cast<CStaticText*>(w)) {
+  } else if (auto* l = qobject_cast<CStaticText*>(&w)) {
     l->setText(text);
-  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+  } else if (auto* b = qobject_cast<QAbstractButton*>(&w)) {
     b->setText(text);
+  } else {
+    WrongKind(id, "control with a text");
   }
 }
 
-void CLayoutDialog::EnableItem(int id, bool enable) {
-  if (QWidget* w = Control(id)) w->setEnabled(enable);
-}
+void CLayoutDialog::EnableItem(int id, bool enable) { Control(id).setEnabled(enable); }
 
-bool CLayoutDialog::IsChecked(int id) const {
-  auto* box = CheckBox(id);
-  return box && box->isChecked();
-}
+bool CLayoutDialog::IsChecked(int id) const { return ControlAs<QCheckBox>(id)->isChecked(); }
 
-void CLayoutDialog::SetChecked(int id, bool checked) {
-  if (auto* box = CheckBox(id)) box->setChecked(checked);
-}
+void CLayoutDialog::SetChecked(int id, bool checked) { ControlAs<QCheckBox>(id)->setChecked(checked); }
 
 void CLayoutDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {

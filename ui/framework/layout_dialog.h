@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 #include "layouts.h"
 #include "static_text.h"
@@ -25,21 +26,21 @@ class CLayoutDialog : public QWidget {
   // parent the window is a top-level one with the given flags.
   bool Create(QWidget* parent, Qt::WindowFlags flags = Qt::Widget);
 
-  int LayoutId() const { return m_layout.id; }
   // The layout's size in pixels.
   QSize LayoutSize() const;
 
-  QWidget* Control(int id) const;
+  bool HasControl(int id) const { return m_byId.count(id) != 0; }
+  // The control of that number. A number the layout does not hold, or a
+  // control of another kind, is a fault in the program: it throws.
+  QWidget& Control(int id) const;
   template <typename T>
   T* ControlAs(int id) const {
-    return qobject_cast<T*>(Control(id));
+    T* control = qobject_cast<T*>(&Control(id));
+    if (!control) WrongKind(id, T::staticMetaObject.className());
+    return control;
   }
-  QLineEdit* Edit(int id) const { return ControlAs<QLineEdit>(id); }
-  QPushButton* Button(int id) const { return ControlAs<QPushButton>(id); }
-  QCheckBox* CheckBox(int id) const { return ControlAs<QCheckBox>(id); }
-  QComboBox* ComboBox(int id) const { return ControlAs<QComboBox>(id); }
-  CStaticText* Label(int id) const { return ControlAs<CStaticText>(id); }
 
+  // Text and state by control number, for the kinds that have them.
   QString ItemText(int id) const;
   void SetItemText(int id, const QString& text);
   void EnableItem(int id, bool enable);
@@ -56,6 +57,7 @@ class CLayoutDialog : public QWidget {
 
  private:
   QWidget* MakeControl(const layouts::Control& c);
+  [[noreturn]] void WrongKind(int id, const char* wanted) const;
 
   const layouts::Layout& m_layout;
   std::map<int, QWidget*> m_byId;

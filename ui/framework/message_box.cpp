@@ -44,6 +44,9 @@ BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
   QPushButton* ok = box.addButton(Q(texts::kButtonOk), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
   if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Q(texts::kButtonCancel), QMessageBox::RejectRole);
+  // The owner may be disabled while an operation runs; its box must still
+  // take an answer.
+  box.setEnabled(true);
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
   box.exec();

@@ -1,4 +1,4 @@
-// Texts cross between the engine (UTF-8 std::string) and Qt here.
+// Texts cross between UTF-8 std::string and Qt here.
 #pragma once
 
 #include <QString>

@@ -1,0 +1,136 @@
+#include "ui_test_support.h"
+
+#include <QEvent>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <thread>
+
+#include "layouts.h"
+
+namespace fendrill::testing {
+
+BoxAnswers::BoxAnswers() {
+  ui::SetMessageBoxHook([this](const ui::BoxRequest& r) {
+    boxes.push_back(r);
+    if (onBox) onBox(r);
+    if (answers.empty()) return ui::BoxAnswer::Ok;
+    ui::BoxAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+  });
+}
+BoxAnswers::~BoxAnswers() { ui::SetMessageBoxHook({}); }
+
+ScriptedChooser::ScriptedChooser() { ui::SetFileChooser(this); }
+ScriptedChooser::~ScriptedChooser() { ui::SetFileChooser(nullptr); }
+
+std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter) {
+  filters.push_back(filter);
+  if (picks.empty()) return std::nullopt;
+  const QString pick = picks.front();
+  picks.pop_front();
+  if (pick.isNull()) return std::nullopt;
+  return pick;
+}
+
+ProgressWatch::ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
+
+bool ProgressWatch::eventFilter(QObject* o, QEvent* e) {
+  if (o != &dlg) return false;
+  if (e->type() == QEvent::Paint) {
+    ++paints;
+    std::string state = dlg.ItemText(layouts::progress::kText).toStdString() + " @" +
+                        std::to_string(dlg.Bar()->value()) + "/" + std::to_string(dlg.Bar()->maximum());
+    if (seen.empty() || seen.back() != state) seen.push_back(state);
+  }
+  if (e->type() == QEvent::Show) ++shows;
+  return false;
+}
+
+WindowWatch::WindowWatch(ui::CMainDlg& w) : dlg(w) { w.installEventFilter(this); }
+
+bool WindowWatch::eventFilter(QObject* o, QEvent* e) {
+  if (o != &dlg) return false;
+  if (e->type() == QEvent::Paint) {
+    ++paints;
+    if (dlg.Runner().IsRunning()) ++paintsWhileRunning;
+  }
+  if (e->type() == QEvent::Move && dlg.Runner().IsRunning()) ++movesWhileRunning;
+  return false;
+}
+
+void ThreadNotingFiles::Note(bool wait) {
+  {
+    std::lock_guard lock(mutex_);
+    threads_.insert(QThread::currentThread());
+  }
+  if (wait && delay.count() > 0) std::this_thread::sleep_for(delay);
+}
+
+std::unique_ptr<OpenFile> ThreadNotingFiles::OpenReadExclusive(const std::string& path) {
+  Note(false);
+  return PosixFileService::OpenReadExclusive(path);
+}
+std::unique_ptr<OpenFile> ThreadNotingFiles::OpenReadDenyWrite(const std::string& path) {
+  Note(true);
+  return PosixFileService::OpenReadDenyWrite(path);
+}
+std::unique_ptr<OpenFile> ThreadNotingFiles::CreateForWrite(const std::string& path) {
+  Note(true);
+  return PosixFileService::CreateForWrite(path);
+}
+std::unique_ptr<OpenFile> ThreadNotingFiles::CreateTemporary(const std::string& folder, const std::string& prefix) {
+  Note(false);
+  return PosixFileService::CreateTemporary(folder, prefix);
+}
+void ThreadNotingFiles::Rename(const std::string& from, const std::string& to) {
+  Note(false);
+  PosixFileService::Rename(from, to);
+}
+bool ThreadNotingFiles::Exists(const std::string& path) {
+  Note(false);
+  return PosixFileService::Exists(path);
+}
+bool ThreadNotingFiles::IsFolder(const std::string& path) {
+  Note(false);
+  return PosixFileService::IsFolder(path);
+}
+void ThreadNotingFiles::MakeFolder(const std::string& path) {
+  Note(false);
+  PosixFileService::MakeFolder(path);
+}
+void ThreadNotingFiles::Remove(const std::string& path) {
+  Note(false);
+  PosixFileService::Remove(path);
+}
+std::set<QThread*> ThreadNotingFiles::Threads() {
+  std::lock_guard lock(mutex_);
+  return threads_;
+}
+void ThreadNotingFiles::Clear() {
+  std::lock_guard lock(mutex_);
+  threads_.clear();
+}
+
+ChangeDir::ChangeDir(const std::filesystem::path& to) : previous_(std::filesystem::current_path()) {
+  std::filesystem::current_path(to);
+}
+ChangeDir::~ChangeDir() { std::filesystem::current_path(previous_); }
+
+void ExpectStepsInOrder(const std::vector<std::string>& seen, const std::vector<std::string>& expected) {
+  ASSERT_FALSE(seen.empty());
+  auto next = expected.begin();
+  for (const std::string& step : seen) {
+    auto at = std::find(next, expected.end(), step);
+    ASSERT_NE(at, expected.end()) << "painted out of order or unexpected: " << step;
+    next = at + 1;
+  }
+  EXPECT_EQ(seen.back(), expected.back());
+}
+
+QString QS(const std::string& s) { return QString::fromStdString(s); }
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+}  // namespace fendrill::testing

@@ -1,0 +1,128 @@
+// What the window tests share: answers for the message boxes and the file
+// chooser, a working directory that comes back, what the progress window and
+// the main window painted, and a file service that notes the thread of each
+// call and can be slowed down so that a run lasts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_chooser.h"
+#include "file_service.h"
+#include "progress_dlg.h"
+#include "main_dlg.h"
+#include "message_box.h"
+
+namespace fendrill::testing {
+
+// Every box is recorded instead of shown, and answered from `answers`
+// (OK once they run out). `onBox` runs while the box would be up.
+class BoxAnswers {
+ public:
+  BoxAnswers();
+  ~BoxAnswers();
+  std::vector<ui::BoxRequest> boxes;
+  std::deque<ui::BoxAnswer> answers;
+  std::function<void(const ui::BoxRequest&)> onBox;
+};
+
+// The chooser hands over the paths in turn; a null string is a cancel, and
+// so is running out of them.
+class ScriptedChooser : public ui::FileChooser {
+ public:
+  ScriptedChooser();
+  ~ScriptedChooser() override;
+  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& filter) override;
+  std::deque<QString> picks;
+  std::vector<QString> filters;
+};
+
+// Changes the process's current directory for the test's length.
+class ChangeDir {
+ public:
+  explicit ChangeDir(const std::filesystem::path& to);
+  ~ChangeDir();
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// What the progress window showed each time it was painted ("text @pos/upper",
+// a step painted twice counted once), how often it was painted and shown.
+struct ProgressWatch : QObject {
+  explicit ProgressWatch(ui::CProgressDlg& w);
+  bool eventFilter(QObject* o, QEvent* e) override;
+  ui::CProgressDlg& dlg;
+  std::vector<std::string> seen;
+  int paints = 0;
+  int shows = 0;
+};
+
+// Counts a window's own paints and moves, and those that came while its
+// runner had an operation going.
+struct WindowWatch : QObject {
+  explicit WindowWatch(ui::CMainDlg& w);
+  bool eventFilter(QObject* o, QEvent* e) override;
+  ui::CMainDlg& dlg;
+  int paints = 0;
+  int paintsWhileRunning = 0;
+  int movesWhileRunning = 0;
+};
+
+// The real file system; every call notes the thread it came on, and each
+// file made for writing or opened for reading waits `delay` first.
+class ThreadNotingFiles : public PosixFileService {
+ public:
+  std::unique_ptr<OpenFile> OpenReadExclusive(const std::string& path) override;
+  std::unique_ptr<OpenFile> OpenReadDenyWrite(const std::string& path) override;
+  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
+  std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder, const std::string& prefix) override;
+  void Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& path) override;
+  bool IsFolder(const std::string& path) override;
+  void MakeFolder(const std::string& path) override;
+  void Remove(const std::string& path) override;
+
+  // The threads that made the calls, since the last Clear.
+  std::set<QThread*> Threads();
+  void Clear();
+  std::chrono::milliseconds delay{0};
+
+ private:
+  void Note(bool wait);
+  std::mutex mutex_;
+  std::set<QThread*> threads_;
+};
+
+// Names a parameterised case by its `name` field: readable, and stable when
+// cases are added or reordered.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return std::string(info.param.name);
+  }
+};
+
+// `seen` holds steps of `expected` only, in their order, and ends with the
+// last of them.
+void ExpectStepsInOrder(const std::vector<std::string>& seen, const std::vector<std::string>& expected);
+
+QString QS(const std::string& s);
+QString U(const char* utf8);
+// The window grabbed as a person would see it.
+QImage Grab(QWidget& w);
+
+}  // namespace fendrill::testing

@@ -1,0 +1,302 @@
+// Splits and merges run on a worker thread while the window's thread goes on
+// painting and handling the main window: boxes, log rows and the progress
+// window all reach the window's thread, in order; what the worker throws is
+// shown there once the progress window is gone.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "layouts.h"
+#include "worker_adapters.h"
+#include "test_support.h"
+#include "ui_test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using ui::BoxAnswer;
+using ui::BoxIcon;
+
+class WorkerRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlg.CreateTopLevel();
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    boxes.onBox = [this](const ui::BoxRequest& box) {
+      boxThreads.push_back(QThread::currentThread());
+      progressUpAtBox.push_back(dlg.SplitPage().ProgressWindow().isVisible() ||
+                                dlg.MergePage().ProgressWindow().isVisible());
+      (void)box;
+    };
+  }
+
+  // While a run lasts: the window is dragged by its caption strip, a pixel
+  // a tick, and asked to repaint, and what is disabled is noted; a close is
+  // tried once.
+  void WhileRunning() {
+    mover.setInterval(10);
+    QObject::connect(&mover, &QTimer::timeout, [this] {
+      if (!dlg.Runner().IsRunning()) return;
+      ++ticks;
+      if (ticks == 1) {
+        dragStart = dlg.pos();
+        SendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+      } else {
+        ++dragged;
+        SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+      }
+      dlg.update();
+      if (dlg.SplitPage().isEnabled() || dlg.MergePage().isEnabled() || dlg.LogPage().isEnabled() ||
+          dlg.AboutPage().isEnabled() || dlg.TabStrip()->isEnabled()) {
+        somethingEnabled = true;
+      }
+      if (!triedClose) {
+        triedClose = true;
+        dlg.close();
+        survivedClose = dlg.isVisible();
+      }
+    });
+    mover.start();
+  }
+
+  void EndDrag() {
+    mover.stop();
+    if (ticks > 0) SendMouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  }
+
+  // At the grab point on the caption strip, `dragged` pixels to the right of
+  // where the drag began.
+  void SendMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPoint global = dragStart + kGrab + QPoint(dragged, 0);
+    QMouseEvent event(type, dlg.mapFromGlobal(global), global, button, held, {});
+    QApplication::sendEvent(&dlg, &event);
+  }
+
+  void ExpectDraggedAlong() {
+    EXPECT_GT(dragged, 2);
+    EXPECT_EQ(dlg.pos(), dragStart + QPoint(dragged, 0));
+    EXPECT_GT(watch.movesWhileRunning, 0);
+    EXPECT_GT(watch.paintsWhileRunning, 0);
+  }
+
+  void ExpectPagesBackAndInPlace() {
+    EXPECT_TRUE(dlg.SplitPage().isEnabled() && dlg.MergePage().isEnabled() && dlg.LogPage().isEnabled() &&
+                dlg.AboutPage().isEnabled() && dlg.TabStrip()->isEnabled());
+    for (QWidget* page : std::initializer_list<QWidget*>{&dlg.SplitPage(), &dlg.MergePage()}) {
+      EXPECT_EQ(page->mapTo(&dlg, QPoint(0, 0)), ui::kPageOrigin);
+    }
+  }
+
+  void ExpectBoxesOnTheWindowsThread() {
+    ASSERT_FALSE(boxThreads.empty());
+    for (QThread* t : boxThreads) EXPECT_EQ(t, qApp->thread());
+  }
+
+  void ExpectEngineOnAWorker() {
+    const std::set<QThread*> threads = files.Threads();
+    ASSERT_FALSE(threads.empty());
+    EXPECT_EQ(threads.count(qApp->thread()), 0u) << "the engine ran on the window's thread";
+  }
+
+  TempDir dir;
+  ThreadNotingFiles files;
+  BoxAnswers boxes;
+  ScriptedChooser chooser;
+  ui::CMainDlg dlg{files};
+  WindowWatch watch{dlg};
+  std::vector<QThread*> boxThreads;
+  std::vector<bool> progressUpAtBox;
+  static constexpr QPoint kGrab{100, 10};
+  QTimer mover;
+  QPoint dragStart;
+  int dragged = 0;
+  int ticks = 0;
+  bool somethingEnabled = false;
+  bool triedClose = false;
+  bool survivedClose = false;
+};
+
+TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
+  const std::string source = dir / "long.bin";
+  const std::string original = PatternBytes(8 * 1024 + 17, 5);
+  WriteFile(source, original);
+  ui::CSplitPage& page = dlg.SplitPage();
+  chooser.picks.push_back(QS(source));
+  QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
+  QTest::keyClicks(page.Ui().pieceSize, "1");
+  ProgressWatch progress(page.ProgressWindow());
+
+  // Every piece takes a while to make: the run lasts about half a second.
+  files.Clear();
+  files.delay = 50ms;
+  WhileRunning();
+  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  EndDrag();
+
+  ExpectEngineOnAWorker();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("分割成功"));
+  ExpectBoxesOnTheWindowsThread();
+  EXPECT_TRUE(progressUpAtBox[0]);
+
+  // The window was dragged and painted while the worker ran; the pages were
+  // disabled and followed it; a close was refused.
+  ExpectDraggedAlong();
+  EXPECT_FALSE(somethingEnabled);
+  EXPECT_TRUE(survivedClose);
+  ExpectPagesBackAndInPlace();
+
+  // The progress window kept up with the pieces.
+  std::vector<std::string> steps = {"正在分割... @1/8"};
+  for (int i = 1; i <= 9; ++i) {
+    steps.push_back("正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(std::min(i, 8)) + "/8");
+  }
+  ExpectStepsInOrder(progress.seen, steps);
+  EXPECT_GE(progress.seen.size(), 3u);
+  EXPECT_FALSE(page.ProgressWindow().isVisible());
+
+  // The work itself is whole, and logged on the window's side.
+  std::string joined;
+  for (int i = 1; i <= 9; ++i) joined += ReadFile(dir / ("long.bin子文件/long.bin.00" + std::to_string(i)));
+  EXPECT_TRUE(joined == original);
+  EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
+  EXPECT_FALSE(page.HasSource());
+}
+
+TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
+  const std::string joined = PatternBytes(6 * 1024 + 3, 9);
+  for (int i = 0; i < 7; ++i) {
+    WriteFile(dir / ("m.00" + std::to_string(i + 1)), joined.substr(static_cast<std::size_t>(i) * 1024, 1024));
+  }
+  WriteFile(dir / "m.duv", "m.bin");
+  WriteFile(dir / "m.bin", "an older file");
+  ui::CMergePage& page = dlg.MergePage();
+  QTest::mouseClick(dlg.TabStrip(), Qt::LeftButton, {}, dlg.TabStrip()->tabRect(1).center());
+  chooser.picks.push_back(QS(dir / "m.001"));
+  QTest::mouseClick(page.Ui().open, Qt::LeftButton);
+  ASSERT_EQ(page.ItemText(layouts::merge::kPieceCount), "7");
+
+  files.Clear();
+  files.delay = 50ms;
+  boxes.answers = {BoxAnswer::Ok};
+  WhileRunning();
+  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  EndDrag();
+
+  ExpectEngineOnAWorker();
+  // The question first, before the progress window; then the outcome over it.
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, U("文件m.bin已存在，要覆盖吗"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Question);
+  EXPECT_FALSE(progressUpAtBox[0]);
+  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  EXPECT_TRUE(progressUpAtBox[1]);
+  ExpectBoxesOnTheWindowsThread();
+
+  ExpectDraggedAlong();
+  EXPECT_FALSE(somethingEnabled);
+  EXPECT_TRUE(survivedClose);
+  ExpectPagesBackAndInPlace();
+  EXPECT_FALSE(page.ProgressWindow().isVisible());
+
+  EXPECT_TRUE(ReadFile(dir / "m.bin") == joined);
+  ASSERT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
+  EXPECT_EQ(page.ItemText(layouts::merge::kPath), "");
+}
+
+TEST_F(WorkerRun, AFileErrorOnTheWorkerIsShownAfterTheProgressWindowIsHidden) {
+  const std::string source = dir / "blocked.bin";
+  WriteFile(source, PatternBytes(8192));
+  // The pieces folder's name is taken by a plain file: the split stops on
+  // the worker once the progress window is up.
+  WriteFile(dir / "blocked.bin子文件", "in the way");
+  ui::CSplitPage& page = dlg.SplitPage();
+  chooser.picks.push_back(QS(source));
+  QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
+  QTest::keyClicks(page.Ui().pieceSize, "2");
+  ProgressWatch progress(page.ProgressWindow());
+  files.Clear();
+
+  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+
+  ExpectEngineOnAWorker();
+  EXPECT_EQ(progress.shows, 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败："))) << boxes.boxes[0].text.toStdString();
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_FALSE(progressUpAtBox[0]);
+  ExpectBoxesOnTheWindowsThread();
+  ExpectPagesBackAndInPlace();
+  EXPECT_EQ(ReadFile(dir / "blocked.bin子文件"), "in the way");
+  EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 0);
+  EXPECT_TRUE(page.Ui().start->isEnabled());
+}
+
+TEST_F(WorkerRun, ARefusalIsAskedOnTheWindowsThreadAndChangesNothing) {
+  const std::string source = dir / "small.bin";
+  WriteFile(source, PatternBytes(5000));
+  ui::CSplitPage& page = dlg.SplitPage();
+  chooser.picks.push_back(QS(source));
+  QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
+  QTest::keyClicks(page.Ui().pieceSize, "0");
+  files.Clear();
+  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("子文件大小不能为0"));
+  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  ExpectBoxesOnTheWindowsThread();
+  ExpectPagesBackAndInPlace();
+  EXPECT_TRUE(page.HasSource());
+  EXPECT_FALSE(dlg.Runner().IsRunning());
+}
+
+// What the worker says reaches the window a whole step at a time: the window
+// shows itself with its first step, a range empties the bar, and the last
+// step is painted before the window hides.
+TEST(CrossingProgress, HandsTheWindowWholeStepsOnly) {
+  ui::CProgressDlg window;
+  window.Create(nullptr);
+  QObject context;
+  ui::CrossingProgress crossing(window, context);
+  ProgressWatch watch(window);
+
+  crossing.Show();
+  crossing.SetText("正在合并");
+  crossing.SetRange(5);
+  crossing.Flush();
+  EXPECT_FALSE(window.isVisible()) << "shown before its first step was whole";
+  EXPECT_EQ(window.ItemText(layouts::progress::kText), U("正在分割..."));
+
+  crossing.SetPos(1);
+  crossing.Flush();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.ItemText(layouts::progress::kText), U("正在合并"));
+  EXPECT_EQ(window.Bar()->value(), 1);
+  EXPECT_EQ(window.Bar()->maximum(), 5);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  // A position, then a new range: the bar starts empty on the new range.
+  crossing.SetPos(3);
+  crossing.SetRange(4);
+  crossing.Repaint();
+  crossing.Flush();
+  EXPECT_EQ(window.Bar()->maximum(), 4);
+  EXPECT_EQ(window.Bar()->value(), 0);
+
+  // A text not yet followed by a position is still painted before hiding.
+  crossing.SetText("正在合并 a.004");
+  crossing.Hide();
+  EXPECT_FALSE(window.isVisible());
+  ASSERT_FALSE(watch.seen.empty());
+  EXPECT_EQ(watch.seen.back(), "正在合并 a.004 @0/4");
+  for (const std::string& step : watch.seen) EXPECT_EQ(step.find("正在分割"), std::string::npos) << step;
+}
+
+}  // namespace
+}  // namespace fendrill::testing

@@ -1,0 +1,64 @@
+// Runs a split or a merge on a worker thread while the window's thread goes
+// on painting and handling the window. To its caller a run looks like a
+// modal one: Run returns when the operation has ended, with its outcome, or
+// rethrows what stopped it. The pages and the tab strip are disabled for the
+// whole run.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "interfaces.h"
+#include "progress_dlg.h"
+
+namespace fendrill::ui {
+
+// What the operation on the worker talks to; every call reaches the window's
+// thread.
+struct WorkerSinks {
+  ProgressSink& progress;
+  Prompter& prompter;
+  OperationLog& log;
+};
+
+class COperationRunner {
+ public:
+  COperationRunner() = default;
+  COperationRunner(const COperationRunner&) = delete;
+  COperationRunner& operator=(const COperationRunner&) = delete;
+
+  // The widgets a run disables: the pages and the tab strip.
+  void SetBusyWidgets(std::vector<QWidget*> widgets);
+
+  using Work = std::function<OperationOutcome(const WorkerSinks&)>;
+  // Called on the window's thread; `progress`, `prompter` and `log` are the
+  // window's own and are only ever called on it. When the work throws, the
+  // progress window is hidden before the error goes on to the caller: with
+  // no title bar and no button the user could not put it away.
+  OperationOutcome Run(CProgressDlg& progress, Prompter& prompter, OperationLog& log, const Work& work);
+
+  bool IsRunning() const { return m_running; }
+  // Asks the running operation to stop. Nothing reads it yet: the engine has
+  // no way to be stopped.
+  void RequestStop() { m_stopRequested = true; }
+  bool StopRequested() const { return m_stopRequested; }
+
+  // How often, at most, the progress window is painted during a run.
+  static constexpr int kPaintIntervalMs = 33;
+
+ private:
+  void SetBusy(bool busy);
+
+  // Lives on the window's thread: the worker's calls are delivered to it.
+  QObject m_context;
+  std::vector<QPointer<QWidget>> m_busyWidgets;
+  QPointer<QWidget> m_focusBefore;
+  bool m_running = false;
+  std::atomic<bool> m_stopRequested{false};
+};
+
+}  // namespace fendrill::ui
