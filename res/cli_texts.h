@@ -45,7 +45,6 @@ inline constexpr std::string_view kCliUnknownOption = "未知选项: ";
 inline constexpr std::string_view kCliBadSize = "无法识别的子文件大小: ";
 inline constexpr std::string_view kCliMissingArguments = "参数不足";
 inline constexpr std::string_view kCliTooManyArguments = "参数太多";
-inline constexpr std::string_view kCliSeeHelp = "用 --help 查看用法。";
 
 // info and merge.
 inline constexpr std::string_view kCliInfoUsage =
@@ -84,6 +83,8 @@ inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";
 inline constexpr std::string_view kCliInfoTotal = "文件大小";
 inline constexpr std::string_view kCliInfoName = "合并后文件名";
+// Before the time the terminal's bar expects the work to take still.
+inline constexpr std::string_view kCliTimeLeft = "剩余 ";
 inline constexpr std::string_view kCliMissingValue = "选项缺少参数: ";
 
 }  // namespace fendrill::texts

@@ -29,16 +29,20 @@ void CMergePage::UpdateData(bool fromControls) {
 void CMergePage::OnOpenFirstPiece() {
   std::optional<QString> chosen = ChooseOpenFile(this, Q(texts::kMergeChooserFilter));
   if (!chosen) return;
-  DiscoveryRequest request{m_files, ToUtf8(*chosen), m_fileFirstPiece, m_prompter, *this};
-  if (auto info = DiscoverPieceSet(request)) m_nSize = info->total;
+  // The earlier set's piece is let go first, as a new choice replaces it.
+  m_fileFirstPiece.reset();
+  DiscoveryRequest request{.files = m_files, .chosenPath = ToUtf8(*chosen), .prompter = m_prompter, .sink = *this};
+  // A choice that did not open leaves the earlier set shown; it is no longer
+  // held, and a merge asks for it to be opened again.
+  if (auto info = DiscoverPieceSet(request)) m_set = std::move(info);
 }
+
+void CMergePage::TakeFirstPiece(std::unique_ptr<OpenFile> piece) { m_fileFirstPiece = std::move(piece); }
 
 void CMergePage::ShowPath(const std::string& fullPath) {
   // From here on the page stands for this set, even if a later step of
   // discovery stops.
-  m_strFirstPiecePath = fullPath;
-  m_strFolder = FolderOf(fullPath);
-  m_strPieceTitle = PieceTitleOf(fullPath);
+  m_set.reset();
   SetItemText(kIdPath, Q(fullPath));
 }
 
@@ -48,34 +52,35 @@ void CMergePage::ShowCount(std::uint64_t count) {
 }
 
 void CMergePage::ShowTotal(std::uint64_t totalBytes) {
-  m_nSize = totalBytes;
   SetItemText(kIdMergedSize, QString::number(totalBytes >> 10));
 }
 
 void CMergePage::ShowProposedName(const std::string& name) { SetItemText(kIdMergedName, Q(name)); }
 
 void CMergePage::OnStartMerge() {
-  const QString name = ItemText(kIdMergedName);
-  if (name.isEmpty()) {
-    m_prompter.Notify(std::string(texts::kMergeEmptyName));
-    Edit(kIdMergedName)->setFocus();
+  UpdateData(true);
+  if (!m_set) {
+    // Discovery stopped before it could say what the set is.
+    m_prompter.Notify(std::string(texts::kMergeOpenAgain));
     return;
   }
-  UpdateData(true);
+  SilentProgress silent;
   MergeRequest request{
-      m_files,
-      ToUtf8(name),
-      m_fileFirstPiece,
-      m_strFirstPiecePath,
-      m_strPieceTitle,
-      m_strFolder,
-      ReadUnsignedField(ItemText(kIdPieceCountFound)),
-      m_bShowProgress,
-      m_progress,
-      m_prompter,
-      MainDlgOf(*this).LogPage(),
+      .files = m_files,
+      .set = *m_set,
+      .outputName = ToUtf8(ItemText(kIdMergedName)),
+      .firstPiece = m_fileFirstPiece.get(),
+      .progress = m_bShowProgress ? static_cast<ProgressSink&>(m_progress) : silent,
+      .prompter = m_prompter,
+      .log = MainDlgOf(*this).LogPage(),
   };
-  if (m_progress.Run([&] { return MergePieces(request); }) != OperationOutcome::Finished) return;
+  const MergeOutcome outcome = m_progress.Run([&] { return MergePieces(request); });
+  if (outcome == OperationOutcome::Refused) {
+    if (outcome.refusal == Refusal::EmptyName) Edit(kIdMergedName)->setFocus();
+    return;
+  }
+  m_fileFirstPiece.reset();
+  m_set.reset();
   SetItemText(kIdPath, QString());
   SetItemText(kIdMergedName, QString());
   SetItemText(kIdPieceCountFound, QStringLiteral("0"));

@@ -32,7 +32,7 @@ class CProgressDlg : public CLayoutDialog, public ProgressSink {
   // it, the window is hidden before the error goes on to its box: with no
   // title bar and no button the user could not put it away.
   template <typename Operation>
-  OperationOutcome Run(Operation&& operation) {
+  auto Run(Operation&& operation) {
     try {
       return std::forward<Operation>(operation)();
     } catch (const FileError&) {

@@ -4,6 +4,7 @@
 #include "handler.h"
 #include "main_dlg.h"
 #include "message_box.h"
+#include "paths.h"
 #include "split.h"
 #include "text.h"
 #include "ui_texts.h"
@@ -73,19 +74,22 @@ void CSplitPage::OnPieceSizeChanged() {
 void CSplitPage::OnStartSplit() {
   UpdateData(true);
   if (m_fileSource) m_strSourceTitle = m_fileSource->DisplayTitle();
+  if (!m_fileSource) ThrowFileError(m_strSourceName, EBADF);
+  SilentProgress silent;
   SplitRequest request{
-      m_files,
-      m_fileSource,
-      m_strSourceName,
-      ReadPieceSizeField(ToUtf8(ItemText(kIdPieceSize))),
-      ComboBox(kIdUnit)->currentIndex(),
-      m_bCreateBatch,
-      m_bShowProgress,
-      m_progress,
-      m_prompter,
-      MainDlgOf(*this).LogPage(),
+      .files = m_files,
+      .source = *m_fileSource,
+      .sourceName = m_strSourceName,
+      .sizeValue = ReadPieceSizeField(ToUtf8(ItemText(kIdPieceSize))),
+      .unit = ComboBox(kIdUnit)->currentIndex(),
+      .createBatch = m_bCreateBatch,
+      .progress = m_bShowProgress ? static_cast<ProgressSink&>(m_progress) : silent,
+      .prompter = m_prompter,
+      .log = MainDlgOf(*this).LogPage(),
   };
   if (m_progress.Run([&] { return SplitFile(request); }) != OperationOutcome::Finished) return;
+  // The split is done with the source: let it go.
+  m_fileSource.reset();
   SetItemText(kIdPath, QString());
   SetItemText(kIdSourceSize, QStringLiteral("0"));
   SetItemText(kIdPieceSize, QStringLiteral("0"));

@@ -7,53 +7,20 @@
 #include <vector>
 
 #include "piece_set.h"
-#include "test_support.h"
+#include "cli_runner.h"
 
 namespace fendrill::testing {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = CliResult;
+const auto Quote = ShellQuote;
 
 // Runs fendrill-cli from `cwd` with no terminal on standard input.
-Result Cli(const std::vector<std::string>& args, const std::string& cwd = "/") {
-  TempDir capture;
-  std::string command = "cd " + Quote(cwd) + " && " + Quote(FENDRILL_CLI_PATH);
-  for (const auto& a : args) command += " " + Quote(a);
-  command += " </dev/null >" + Quote(capture / "out") + " 2>" + Quote(capture / "err");
-  const int raw = std::system(command.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(capture / "out");
-  r.err = ReadFile(capture / "err");
-  return r;
-}
-
-std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths) {
-  std::string joined;
-  for (std::size_t k = 0; k < lengths.size(); ++k) {
-    std::string bytes = PatternBytes(lengths[k], static_cast<std::uint32_t>(k + 3));
-    WriteFile(dir / PieceName(title, k + 1), bytes);
-    joined += bytes;
-  }
-  return joined;
-}
+Result Cli(const std::vector<std::string>& args, const std::string& cwd = "/") { return RunCli(args, "", cwd); }
 
 TEST(CliInfo, PrintsOneTabSeparatedItemALine) {
   TempDir dir;
-  MakeSet(dir, "a", {1024, 1024, 300});
+  MakeSet(dir, "a", {1024, 1024, 300}, 3);
   WriteFile(dir / "a.duv", "a.txt");
   Result r = Cli({"info", dir / "a.001"});
   EXPECT_EQ(r.status, 0);
@@ -63,7 +30,7 @@ TEST(CliInfo, PrintsOneTabSeparatedItemALine) {
 
 TEST(CliInfo, WithoutANameFileTheNameLineIsLeftOut) {
   TempDir dir;
-  MakeSet(dir, "a", {10});
+  MakeSet(dir, "a", {10}, 3);
   Result r = Cli({"info", "a.001"}, dir.path().string());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "第一个子文件\t" + dir / "a.001" + "\n共找到子文件\t1\n文件大小\t10\n");
@@ -89,7 +56,7 @@ TEST(CliInfo, UnopenablePieceAndUsageErrors) {
 
 TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
   TempDir dir;
-  const std::string joined = MakeSet(dir, "a", {1000, 1000, 10});
+  const std::string joined = MakeSet(dir, "a", {1000, 1000, 10}, 3);
   WriteFile(dir / "a.duv", "报告.doc");
   Result r = Cli({"merge", "--quiet", dir / "a.001"});
   EXPECT_EQ(r.status, 0);
@@ -101,7 +68,7 @@ TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
 
 TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
   TempDir dir;
-  const std::string joined = MakeSet(dir, "report.doc", {50, 5});
+  const std::string joined = MakeSet(dir, "report.doc", {50, 5}, 3);
   Result r = Cli({"merge", "--quiet", dir / "report.doc.001"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadFile(dir / "report.doc"), joined);
@@ -110,7 +77,7 @@ TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
 TEST(CliMerge, RelativeNameIsTakenInThePiecesFolder) {
   TempDir dir;
   TempDir cwd;
-  const std::string joined = MakeSet(dir, "a", {50, 5});
+  const std::string joined = MakeSet(dir, "a", {50, 5}, 3);
   Result r = Cli({"merge", "--quiet", "-o", "joined.bin", dir / "a.001"}, cwd.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "joined.bin"), joined);
@@ -119,7 +86,7 @@ TEST(CliMerge, RelativeNameIsTakenInThePiecesFolder) {
 
 TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
   TempDir dir;
-  const std::string joined = MakeSet(dir, "a", {50, 5});
+  const std::string joined = MakeSet(dir, "a", {50, 5}, 3);
   WriteFile(dir / "out", PatternBytes(500));
 
   Result declined = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
@@ -136,7 +103,7 @@ TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
 
 TEST(CliMerge, DamagedSetIsRefused) {
   TempDir dir;
-  MakeSet(dir, "a", {50, 40, 5});
+  MakeSet(dir, "a", {50, 40, 5}, 3);
   Result r = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("子文件a.002的大小与这组子文件不符"), std::string::npos);
@@ -145,7 +112,7 @@ TEST(CliMerge, DamagedSetIsRefused) {
 
 TEST(CliMerge, FileErrorsAndUsageErrors) {
   TempDir dir;
-  MakeSet(dir, "a", {50, 5});
+  MakeSet(dir, "a", {50, 5}, 3);
   Result noFolder = Cli({"merge", "--quiet", "-o", "no/such/out", dir / "a.001"});
   EXPECT_EQ(noFolder.status, 3);
   EXPECT_NE(noFolder.err.find("文件操作失败："), std::string::npos);
