@@ -41,7 +41,11 @@ TEST(CliInfo, UnopenablePieceAndUsageErrors) {
   Result missing = Cli({"info", dir / "x.001"});
   EXPECT_EQ(missing.status, 3);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "无法打开文件x.001\n");
+  // The path and the reason, as split reports a source it cannot open.
+  EXPECT_EQ(missing.err, "文件操作失败：" + dir / "x.001" + "\n原因：文件或目录不存在\n");
+  Result relative = Cli({"info", "missing.001"}, dir.path().string());
+  EXPECT_EQ(relative.status, 3);
+  EXPECT_EQ(relative.err, "文件操作失败：" + dir / "missing.001" + "\n原因：文件或目录不存在\n");
 
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"info"}, {"info", "a.001", "b.001"}, {"info", "--bogus", "a.001"}}) {
@@ -120,7 +124,7 @@ TEST(CliMerge, FileErrorsAndUsageErrors) {
 
   Result missing = Cli({"merge", dir / "b.001"});
   EXPECT_EQ(missing.status, 3);
-  EXPECT_EQ(missing.err, "无法打开文件b.001\n");
+  EXPECT_EQ(missing.err, "文件操作失败：" + dir / "b.001" + "\n原因：文件或目录不存在\n");
 
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"merge"}, {"merge", "-o"}, {"merge", "--force", "a.001"}, {"merge", "a.001", "b.001"}}) {
