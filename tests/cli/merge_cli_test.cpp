@@ -167,7 +167,7 @@ TEST_P(CliPeers, SetsCutByEitherToolComeBackByteIdentical) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CliPeers,
                          ::testing::Values(PeerCase{3 << 20, "1048576", "1MB"},  // exact multiple
                                            PeerCase{100000, "4096", "4KB"},
-                                           PeerCase{777, "100", "100B"}));
+                                           PeerCase{777, "100", "100B"}), PrintedName());
 
 }  // namespace
 }  // namespace fendrill::testing

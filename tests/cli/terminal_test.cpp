@@ -145,15 +145,13 @@ TEST_P(BarLine, FitsTheTerminalCountingChineseAsTwoColumns) {
   EXPECT_EQ(over.find("4.0 GiB"), std::string::npos) << over;
 }
 
-std::string WidthName(const ::testing::TestParamInfo<WidthCase>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(
     Widths, BarLine,
     ::testing::Values(WidthCase{"Narrow20", 20, "正在分割生成 很长的中文文件名.iso.007"},
                       WidthCase{"Sixty", 60, "正在分割生成 很长的中文文件名很长的中文文件名.iso.007"},
                       WidthCase{"Eighty", 80, "正在合并 report.doc.012"},
                       WidthCase{"Wide200", 200, "正在分割生成 big.iso.021"}),
-    WidthName);
+    PrintedName());
 
 TEST(TerminalBar, DisplayWidthCountsWideCharactersTwice) {
   EXPECT_EQ(cli::DisplayWidth("abc"), 3u);

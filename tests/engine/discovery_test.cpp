@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{{"a.001"}, 1},
                       CountCase{{"a.001", "a.003"}, 1},
                       // Another title's pieces and a name file are not counted.
-                      CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}));
+                      CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}), PrintedName());
 
 TEST(Discovery, FolderOfThePieceNumberIsNoPiece) {
   TempDir dir;
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, DiscoveryTotal,
                          ::testing::Values(TotalCase{{10240}, 10240, 10},
                                            TotalCase{{1024, 1024, 300}, 2348, 2},
                                            TotalCase{{1024, 1024, 0}, 2048, 2},
-                                           TotalCase{{0}, 0, 0}));
+                                           TotalCase{{0}, 0, 0}), PrintedName());
 
 TEST(Discovery, HandsOverPathCountTotalAndNameInThatOrder) {
   TempDir dir;
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{std::string("a\0b", 3), std::nullopt},
                       NameCase{"a\xC2\x85" "b", std::nullopt},  // U+0085
                       NameCase{std::string(254, 'n'), std::string(254, 'n')},
-                      NameCase{std::string(255, 'n'), std::nullopt}));
+                      NameCase{std::string(255, 'n'), std::nullopt}), PrintedName());
 
 TEST(Discovery, GbkNameWhoseSecondByteIsABackslashIsKept) {
   // 縗 is 0xBF 0x5C in GBK: its second byte is a backslash.
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Names, DiscoveryNameFile,
                                            NameFileCase{"", "a"},
                                            NameFileCase{"sub/../../x.bin", "x.bin"},
                                            NameFileCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},
-                                           NameFileCase{std::nullopt, std::nullopt}));
+                                           NameFileCase{std::nullopt, std::nullopt}), PrintedName());
 
 }  // namespace
 }  // namespace fendrill::testing

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SplitThenMerge,
                                            RoundTrip{2500, 1024, 3},
                                            RoundTrip{700, 1, 701},     // 1-byte pieces
                                            RoundTrip{3000, 3, 1001},   // .1000 and .1001
-                                           RoundTrip{5, 5, 2}));
+                                           RoundTrip{5, 5, 2}), PrintedName());
 
 struct PeerCase {
   std::uint64_t size;
@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GnuSplitPeer,
                          ::testing::Values(PeerCase{10000, 3000, 4},
                                            PeerCase{9000, 3000, 3},  // no empty last piece
                                            PeerCase{500, 1000, 1},   // a single piece
-                                           PeerCase{1 << 21, 100000, 21}));
+                                           PeerCase{1 << 21, 100000, 21}), PrintedName());
 
 TEST(MergeReplacement, CancelLeavesTheExistingFileAndTheFirstPieceOpen) {
   TempDir dir;
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, MergeWholePieces,
                                            WholePieceCase{{1024, 1024, 0}, "a.003"},
                                            WholePieceCase{{1024, 1024, 300}, "a.002"},
                                            // Pieces far larger than the copy buffer.
-                                           WholePieceCase{{3 << 20, 3 << 20, 5}, "a.001"}));
+                                           WholePieceCase{{3 << 20, 3 << 20, 5}, "a.001"}), PrintedName());
 
 struct DamagedCase {
   std::vector<std::uint64_t> lengths;
@@ -271,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, MergeDamagedSet,
                          ::testing::Values(DamagedCase{{1024, 1000, 300}, "a.002"},  // truncated
                                            DamagedCase{{1024, 1024, 2000}, "a.003"},  // last longer
                                            DamagedCase{{1024, 1024, 1024, 2048, 7}, "a.004"},
-                                           DamagedCase{{1024, 0, 0}, "a.002"}));
+                                           DamagedCase{{1024, 0, 0}, "a.002"}), PrintedName());
 
 TEST(MergeDamagedSet, PieceChangedDuringTheMergeIsNotPutInPlace) {
   TempDir dir;

@@ -97,14 +97,12 @@ TEST_P(StoppedSplit, LeavesTheFolderAsItWas) {
   EXPECT_TRUE(ui.records.empty());
 }
 
-std::string MomentName(const ::testing::TestParamInfo<SplitMoment>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(Moments, StoppedSplit,
                          ::testing::Values(SplitMoment{"DuringTheFirstPiece", "", true, false},
                                            SplitMoment{"AfterAMiddlePiece", "正在分割生成 s.bin.003", false, false},
                                            SplitMoment{"BeforeTheNameFile", "正在分割生成 s.bin.007", false, false},
                                            SplitMoment{"InAFolderThatExisted", "正在分割生成 s.bin.003", false, true}),
-                         MomentName);
+                         PrintedName());
 
 struct MergeMoment {
   std::string name;
@@ -148,15 +146,13 @@ TEST_P(StoppedMerge, LeavesTheFolderAndAnExistingOutputAsTheyWere) {
   EXPECT_TRUE(ui.records.empty());
 }
 
-std::string MergeMomentName(const ::testing::TestParamInfo<MergeMoment>& info) { return info.param.name; }
-
 INSTANTIATE_TEST_SUITE_P(
     Moments, StoppedMerge,
     ::testing::Values(MergeMoment{"DuringTheFirstPiece", "", true, false, false},
                       MergeMoment{"AfterTheLastPiece", "正在合并 a.004", false, false, false},
                       MergeMoment{"AfterTheLastPieceOverAnExistingOutput", "正在合并 a.004", false, false, true},
                       MergeMoment{"WhileTheReplacementQuestionIsUp", "", false, true, true}),
-    MergeMomentName);
+    PrintedName());
 
 TEST(StopSignal, IsLockFreeAndCanBeClearedForTheNextOperation) {
   StopSignal stop;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "file_service.h"
 #include "interfaces.h"
 #include "merge.h"
@@ -104,6 +106,16 @@ class ForwardingFile : public OpenFile {
 
  private:
   std::unique_ptr<OpenFile> f_;
+};
+
+// Names parameterised tests by what their case prints (its PrintTo), kept to
+// letters, digits and single underscores: readable, and the same on every run.
+std::string ReadableTestName(const std::string& printed);
+struct PrintedName {
+  template <typename T>
+  std::string operator()(const ::testing::TestParamInfo<T>& info) const {
+    return ReadableTestName(::testing::PrintToString(info.param));
+  }
 };
 
 // The real file system with a fixed clock.
