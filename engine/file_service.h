@@ -54,7 +54,6 @@ class Opened {
 
   // Why the open failed; only when it did.
   const FileError& error() const { return *error_; }
-  int errnoValue() const { return error_ ? error_->errnoValue() : 0; }
 
  private:
   std::unique_ptr<OpenFile> file_;
