@@ -27,9 +27,11 @@ struct PtyResult {
 };
 
 // Runs fendrill-cli on a terminal `columns` wide. `onOutput` sees all output
-// so far each time more arrives and may act on the child (by its pid).
+// so far each time more arrives and may act on the child (by its pid) or
+// type on its terminal (the master side).
+using OnOutput = std::function<void(const std::string& output, pid_t child, int terminal)>;
 PtyResult RunOnTerminal(const std::vector<std::string>& args, unsigned short columns, bool ignoreSigint,
-                        const std::function<void(const std::string&, pid_t)>& onOutput = {}) {
+                        const OnOutput& onOutput = {}) {
   struct winsize ws {};
   ws.ws_col = columns;
   ws.ws_row = 24;
@@ -56,7 +58,7 @@ PtyResult RunOnTerminal(const std::vector<std::string>& args, unsigned short col
       const ssize_t n = ::read(master, buf, sizeof buf);
       if (n <= 0) break;  // EIO once the child has closed the terminal
       r.output.append(buf, static_cast<std::size_t>(n));
-      if (onOutput) onOutput(r.output, pid);
+      if (onOutput) onOutput(r.output, pid, master);
     } else if (std::chrono::steady_clock::now() > deadline) {
       ::kill(pid, SIGKILL);
       break;
@@ -168,43 +170,60 @@ std::string SetWithExistingOutput(const TempDir& dir) {
   return dir / "a.001";
 }
 
-TEST(TerminalStop, SigintAtTheReplacementQuestionStopsWithStatus130AndLeavesNothing) {
+struct SignalCase {
+  int number;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << sigabbrev_np(c.number); }
+
+class TerminalStopSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(TerminalStopSignal, AtTheReplacementQuestionStopsWith128PlusTheSignalAndLeavesNothing) {
+  const int number = GetParam().number;
   TempDir dir;
   const std::string first = SetWithExistingOutput(dir);
   const auto before = ListFolder(dir.path().string());
   bool sent = false;
-  const PtyResult r = RunOnTerminal({"merge", first}, 80, false, [&](const std::string& out, pid_t pid) {
+  const PtyResult r = RunOnTerminal({"merge", first}, 80, false, [&](const std::string& out, pid_t pid, int) {
     if (!sent && out.find("[y/N]") != std::string::npos) {
       sent = true;
-      ::kill(pid, SIGINT);
+      ::kill(pid, number);
     }
   });
   ASSERT_TRUE(sent) << r.output;
-  EXPECT_EQ(r.status, 130) << r.output;
+  EXPECT_EQ(r.status, 128 + number) << r.output;
   EXPECT_NE(r.output.find("已停止，没有留下任何文件。"), std::string::npos) << r.output;
   EXPECT_EQ(ListFolder(dir.path().string()), before);
   EXPECT_EQ(ReadFile(dir / "a.txt"), "old contents");
 }
 
-TEST(TerminalStop, AnIgnoredSigintStaysIgnored) {
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalStopSignal,
+                         ::testing::Values(SignalCase{SIGINT}, SignalCase{SIGTERM}, SignalCase{SIGHUP}),
+                         PrintedName());
+
+TEST(TerminalStop, AnIgnoredSigintStaysIgnoredAndTheQuestionStillTakesItsAnswer) {
   TempDir dir;
-  const std::string first = SetWithExistingOutput(dir);
-  int stage = 0;
-  int master = -1;
-  (void)master;
-  const PtyResult r = RunOnTerminal({"merge", first}, 80, true, [&](const std::string& out, pid_t pid) {
-    if (stage == 0 && out.find("[y/N]") != std::string::npos) {
-      stage = 1;
+  MakeSet(dir, "a", {4096, 4096, 100});
+  const std::string joined = ReadFile(dir / "a.001") + ReadFile(dir / "a.002") + ReadFile(dir / "a.003");
+  WriteFile(dir / "a.duv", "a.txt");
+  WriteFile(dir / "a.txt", "old contents");
+  bool answered = false;
+  bool aliveAfterSigint = false;
+  const PtyResult r = RunOnTerminal({"merge", dir / "a.001"}, 80, true, [&](const std::string& out, pid_t pid, int terminal) {
+    if (!answered && out.find("[y/N]") != std::string::npos) {
+      answered = true;
       ::kill(pid, SIGINT);
-      // Give an unignored signal time to act, then see the question still up.
+      // An unignored SIGINT would end the program at once.
       ::usleep(200 * 1000);
-      if (::waitpid(pid, nullptr, WNOHANG) == 0) stage = 2;
-      ::kill(pid, SIGTERM);  // not ignored: the stop the user still has
+      siginfo_t info {};
+      aliveAfterSigint = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                         info.si_pid == 0;
+      ASSERT_EQ(::write(terminal, "y\n", 2), 2);
     }
   });
-  EXPECT_EQ(stage, 2) << "SIGINT ended the program: " << r.output;
-  EXPECT_EQ(r.status, 128 + SIGTERM) << r.output;
-  EXPECT_EQ(ReadFile(dir / "a.txt"), "old contents");
+  EXPECT_TRUE(aliveAfterSigint) << r.output;
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("合并成功"), std::string::npos) << r.output;
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
 }
 
 TEST(TerminalStop, SigintDuringASplitRemovesEveryPieceAndTheFolder) {
@@ -219,7 +238,7 @@ TEST(TerminalStop, SigintDuringASplitRemovesEveryPieceAndTheFolder) {
   }
   const auto before = ListFolder(dir.path().string());
   bool sent = false;
-  const PtyResult r = RunOnTerminal({"split", dir / "big.img", "1100KB"}, 80, false, [&](const std::string& out, pid_t pid) {
+  const PtyResult r = RunOnTerminal({"split", dir / "big.img", "1100KB"}, 80, false, [&](const std::string& out, pid_t pid, int) {
     // Hold the child still from its first bar until the signal is in.
     if (!sent && out.find('%') != std::string::npos) {
       sent = true;
