@@ -1,6 +1,7 @@
 // The engine's three interfaces on a terminal, shared by every command.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "file_service.h"
 #include "interfaces.h"
+#include "stop.h"
 
 namespace fendrill::cli {
 
@@ -22,42 +24,76 @@ enum ExitStatus : int {
   kExitWrongResult = 4,
 };
 
-// A one-line bar on standard error, drawn only when that is a terminal.
+// A one-line bar on standard error, drawn only when that is a terminal:
+// what is being done, bytes done of the total, the percentage, the rate and
+// the time left, cut to the terminal's width. Redrawn at most ten times a
+// second; Clear() erases it so that the next line starts on a clean line.
 class TerminalProgress : public ProgressSink {
  public:
   explicit TerminalProgress(bool enabled);
   void Show() override;
   void Hide() override;
   void SetText(const std::string& text) override;
-  void SetRange(std::uint64_t upper) override;
-  void SetPos(std::uint64_t pos) override;
+  void SetRange(std::uint64_t) override {}
+  void SetPos(std::uint64_t) override {}
   void Repaint() override;
+  void SetBytes(std::uint64_t done, std::uint64_t total) override;
+  // Erases the bar, if drawn; the next redraw draws it again.
+  void Clear();
+
+  // The bar's line for a terminal `columns` wide; what Repaint draws.
+  static std::string Line(const std::string& text, std::uint64_t done, std::uint64_t total,
+                          double seconds, std::size_t columns);
 
  private:
+  void Draw(bool force);
+
   bool enabled_;
   bool shown_ = false;
+  bool drawn_ = false;
   std::string text_;
-  std::uint64_t upper_ = 0;
-  std::uint64_t pos_ = 0;
-  std::size_t lastWidth_ = 0;
+  std::uint64_t done_ = 0;
+  std::uint64_t total_ = 0;
+  std::chrono::steady_clock::time_point started_{};
+  std::chrono::steady_clock::time_point lastDraw_{};
 };
 
+// The columns a UTF-8 text takes on a terminal: East Asian wide characters
+// take two.
+std::size_t DisplayWidth(std::string_view utf8);
+
 // Notify on standard error, Inform on standard output; questions on a
-// terminal, or the fixed answer given with --yes or for no terminal.
+// terminal, or the fixed answer given with --yes or for no terminal. The bar,
+// when given, is erased before anything is printed.
 class TerminalPrompter : public Prompter {
  public:
-  explicit TerminalPrompter(bool assumeYes = false) : assumeYes_(assumeYes) {}
+  explicit TerminalPrompter(bool assumeYes = false, TerminalProgress* bar = nullptr)
+      : assumeYes_(assumeYes), bar_(bar) {}
   void Notify(const std::string& text) override;
   void Inform(const std::string& text, const std::string& caption) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
 
-  const std::vector<std::string>& notified() const { return notified_; }
-  const std::vector<std::string>& informed() const { return informed_; }
-
  private:
+  void ClearBar() {
+    if (bar_) bar_->Clear();
+  }
   bool assumeYes_;
-  std::vector<std::string> notified_;
-  std::vector<std::string> informed_;
+  TerminalProgress* bar_;
+};
+
+// SIGINT, SIGTERM and SIGHUP request a stop of the running operation while
+// this lives. A signal ignored when the program started stays ignored. The
+// handlers do not restart system calls, so a question waiting for an answer
+// returns at once.
+class StopOnSignals {
+ public:
+  StopOnSignals();
+  ~StopOnSignals();
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+  const StopSignal& signal() const;
+  // The signal that asked for the stop; 0 when none did.
+  int signalNumber() const;
 };
 
 // The record as one line on standard output: time, tab, description.
@@ -90,24 +126,31 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 
 // Prints the file layer's error on standard error.
 void ReportFileError(const FileError& e);
+// Prints that the operation stopped and left nothing.
+void ReportStopped();
 
 // The exit status of an operation that ran: 1 refused, 4 finished with a
 // result that does not add up, 0 otherwise.
-inline int OutcomeStatus(OperationOutcome outcome, bool bytesAddUp) {
+inline int OutcomeStatus(const OperationOutcome& outcome) {
   if (outcome == OperationOutcome::Refused) return kExitRefused;
-  return bytesAddUp ? kExitOk : kExitWrongResult;
+  return outcome.bytesAddUp ? kExitOk : kExitWrongResult;
 }
 
 // Runs a command's work, which returns its exit status. The file layer's
-// error clears the progress line, is printed, and gives status 3.
+// error clears the progress line, is printed, and gives status 3; a stop
+// by a signal says nothing was left and gives 128 + the signal's number.
 template <typename Work>
-int RunReportingFileErrors(ProgressSink& progress, Work&& work) {
+int RunReportingFileErrors(TerminalProgress& progress, const StopOnSignals* signals, Work&& work) {
   try {
     return work();
   } catch (const FileError& e) {
     progress.Hide();
     ReportFileError(e);
     return kExitFileError;
+  } catch (const OperationStopped&) {
+    progress.Hide();
+    ReportStopped();
+    return 128 + (signals ? signals->signalNumber() : 0);
   }
 }
 void ReportUsageError(const std::string& message, std::string_view usage);

@@ -3,7 +3,7 @@
 #include "cli_support.h"
 #include "cli_texts.h"
 #include "commands.h"
-#include "merge.h"
+#include "discovery_support.h"
 
 namespace fendrill::cli {
 
@@ -11,7 +11,7 @@ namespace {
 
 // Each result on its own line as soon as discovery knows it, so what was
 // found before a failure is still printed.
-class PrintingSink : public DiscoverySink {
+class PrintingSink : public TerminalDiscoverySink {
  public:
   void ShowPath(const std::string& fullPath) override { Line(texts::kCliInfoFirstPiece, fullPath); }
   void ShowCount(std::uint64_t count) override { Line(texts::kCliInfoCount, std::to_string(count)); }
@@ -30,18 +30,13 @@ int RunInfo(const std::vector<std::string>& args) {
   int status = kExitOk;
   auto line = ParseCommandLine(args, {.operands = 1, .usage = texts::kCliInfoUsage}, status);
   if (!line) return status;
-  const std::vector<std::string>& operands = line->operands;
 
   PosixFileService files;
-  TerminalPrompter prompter;
+  DiscoveryPrompter prompter;
   PrintingSink sink;
-  std::unique_ptr<OpenFile> firstPiece;
   try {
-    auto info = DiscoverPieceSet({.files = files,
-                                  .chosenPath = operands[0],
-                                  .firstPiece = firstPiece,
-                                  .prompter = prompter,
-                                  .sink = sink});
+    auto info = DiscoverPieceSet(
+        {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {
     ReportFileError(e);

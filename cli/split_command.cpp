@@ -1,12 +1,13 @@
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <iostream>
 #include <optional>
 
 #include "cli_support.h"
 #include "cli_texts.h"
 #include "commands.h"
+#include "paths.h"
 #include "split.h"
 
 namespace fendrill::cli {
@@ -14,7 +15,7 @@ namespace fendrill::cli {
 namespace {
 
 struct ParsedSize {
-  std::string number;
+  std::uint32_t value;  // as the size field reads it: past the largest, 0
   int unit;
 };
 
@@ -31,7 +32,11 @@ std::optional<ParsedSize> ParseSize(const std::string& text) {
   else if (unit == "MB" || unit == "M") u = kUnitMB;
   else if (unit == "B" || unit == "BYTE") u = kUnitByte;
   else return std::nullopt;
-  return ParsedSize{text.substr(0, digits), u};
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + digits, value);
+  if (error == std::errc::result_out_of_range || value > kLargestSizeValue) value = 0;
+  (void)end;
+  return ParsedSize{static_cast<std::uint32_t>(value), u};
 }
 
 }  // namespace
@@ -52,33 +57,29 @@ int RunSplit(const std::vector<std::string>& args) {
 
   PosixFileService files;
   const std::string& path = operands[0];
-  std::unique_ptr<OpenFile> source = files.OpenReadExclusive(path);
+  Opened source = files.OpenReadExclusive(path);
   if (!source) {
-    // The source could not be had at all (missing, a folder, in use):
-    // the file layer's error, naming the path and the reason.
-    const int e = errno;
-    ReportFileError(FileError(path, e, ErrnoReason(e)));
+    // The source could not be had at all (missing, a folder, in use).
+    ReportFileError(source.error());
     return kExitFileError;
   }
   TerminalProgress progress(!quiet);
-  TerminalPrompter prompter;
+  TerminalPrompter prompter(false, &progress);
   StdoutLog log;
-  SplitRequest request{
-      .files = files,
-      .source = source,
-      .sourceName = BaseName(path),
-      .sizeValue = ReadPieceSizeField(size->number),
-      .unit = size->unit,
-      .createBatch = batch,
-      .showProgress = !quiet,
-      .progress = progress,
-      .prompter = prompter,
-      .log = log,
-  };
-  return RunReportingFileErrors(progress, [&]() -> int {
-    SplitSummary summary;
-    const OperationOutcome outcome = SplitFile(request, &summary);
-    return OutcomeStatus(outcome, summary.bytesAddUp);
+  const StopOnSignals signals;
+  return RunReportingFileErrors(progress, &signals, [&]() -> int {
+    return OutcomeStatus(SplitFile({
+        .files = files,
+        .source = *source,
+        .sourceName = BaseName(path),
+        .sizeValue = size->value,
+        .unit = size->unit,
+        .createBatch = batch,
+        .progress = progress,
+        .prompter = prompter,
+        .log = log,
+        .stop = &signals.signal(),
+    }));
   });
 }
 

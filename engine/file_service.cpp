@@ -12,7 +12,7 @@
 #include <new>
 #include <random>
 
-#include "engine_texts.h"
+#include "paths.h"
 
 namespace fendrill {
 
@@ -73,9 +73,9 @@ class PosixFile final : public OpenFile {
   std::string path_;
 };
 
-std::unique_ptr<OpenFile> OpenLocked(const std::string& path, int lockOp) {
+Opened OpenLocked(const std::string& path, int lockOp) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return Opened(AbsolutePath(path), errno);
   struct stat st {};
   int e = 0;
   if (::fstat(fd, &st) != 0) e = errno;
@@ -83,45 +83,43 @@ std::unique_ptr<OpenFile> OpenLocked(const std::string& path, int lockOp) {
   else if (::flock(fd, lockOp | LOCK_NB) != 0) e = errno;
   if (e != 0) {
     ::close(fd);
-    errno = e;
-    return nullptr;
+    return Opened(AbsolutePath(path), e);
   }
-  return std::make_unique<PosixFile>(fd, AbsolutePath(path));
+  return Opened(std::make_unique<PosixFile>(fd, AbsolutePath(path)));
 }
+
+class PosixFolder final : public FolderReader {
+ public:
+  PosixFolder(int fd) : fd_(fd) {}
+  ~PosixFolder() override { ::close(fd_); }
+  PosixFolder(const PosixFolder&) = delete;
+  PosixFolder& operator=(const PosixFolder&) = delete;
+
+  std::optional<std::uint64_t> FileLength(const std::string& name) override {
+    struct stat st {};
+    if (::fstatat(fd_, name.c_str(), &st, 0) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
-std::string ErrnoReason(int errnoValue) {
-  for (const auto& e : texts::kErrnoTexts) {
-    if (e.errnoValue == errnoValue) return std::string(e.text);
-  }
-  return std::strerror(errnoValue);
-}
-
-FileError::FileError(std::string path, int errnoValue, std::string reason)
-    : std::runtime_error(path + ": " + reason),
-      path_(std::move(path)),
-      errno_(errnoValue),
-      reason_(std::move(reason)) {}
-
-std::string DescribeFileError(const FileError& error) {
-  return std::string(texts::kFileErrorHeading) + error.path() + "\n" +
-         std::string(texts::kFileErrorReasonLead) + error.reason();
-}
-
-void ThrowFileError(const std::string& path) { ThrowFileError(path, errno); }
-
-void ThrowFileError(const std::string& path, int errnoValue) {
-  throw FileError(path, errnoValue, ErrnoReason(errnoValue));
+std::unique_ptr<FolderReader> PosixFileService::OpenFolder(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowFileError(path);
+  return std::make_unique<PosixFolder>(fd);
 }
 
 std::string OpenFile::FileName() const { return BaseName(FullPath()); }
 
-std::unique_ptr<OpenFile> PosixFileService::OpenReadExclusive(const std::string& path) {
+Opened PosixFileService::OpenReadExclusive(const std::string& path) {
   return OpenLocked(path, LOCK_EX);
 }
 
-std::unique_ptr<OpenFile> PosixFileService::OpenReadDenyWrite(const std::string& path) {
+Opened PosixFileService::OpenReadDenyWrite(const std::string& path) {
   return OpenLocked(path, LOCK_SH);
 }
 
@@ -188,63 +186,6 @@ LocalTime PosixFileService::Now() {
   std::tm tm {};
   ::localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string AbsolutePath(const std::string& path) {
-  std::string full = path;
-  if (full.empty() || full[0] != '/') {
-    std::string cwd(4096, '\0');
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-      if (errno != ERANGE) return path;
-      cwd.resize(cwd.size() * 2);
-    }
-    cwd.resize(std::strlen(cwd.c_str()));
-    full = JoinPath(cwd, path);
-  }
-  // Drop "." and empty components and fold "..", without touching the disk
-  // so that a symbolic link in the name is kept as the user gave it.
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= full.size()) {
-    std::size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(std::move(part));
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const auto& p : parts) out += "/" + p;
-  return out.empty() ? "/" : out;
-}
-
-std::vector<char> TryAllocateCopyBuffer(std::size_t size) {
-  try {
-    return std::vector<char>(size);
-  } catch (const std::bad_alloc&) {
-    return {};
-  }
 }
 
 }  // namespace fendrill

@@ -19,27 +19,19 @@ class ProgressSink {
   virtual void SetPos(std::uint64_t pos) = 0;
   // Paint now: the operation does not return to any event loop until it ends.
   virtual void Repaint() = 0;
+  // Bytes copied so far of all the operation will copy; after every chunk.
+  virtual void SetBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
 
-// Keeps a display painted during a long copy, where the position moves only
-// once a piece: repaints after every so many bytes. Pass it as the copy's
-// chunk callback. Does nothing for an operation that shows no progress.
-class RepaintPacer {
+// A front end that shows no progress passes this.
+class SilentProgress : public ProgressSink {
  public:
-  RepaintPacer(ProgressSink& sink, bool enabled) : sink_(sink), enabled_(enabled) {}
-  void operator()(std::uint64_t bytes) {
-    since_ += bytes;
-    if (enabled_ && since_ >= kEvery) {
-      since_ = 0;
-      sink_.Repaint();
-    }
-  }
-
- private:
-  static constexpr std::uint64_t kEvery = 64ull << 20;
-  ProgressSink& sink_;
-  bool enabled_;
-  std::uint64_t since_ = 0;
+  void Show() override {}
+  void Hide() override {}
+  void SetText(const std::string&) override {}
+  void SetRange(std::uint64_t) override {}
+  void SetPos(std::uint64_t) override {}
+  void Repaint() override {}
 };
 
 // Talking to the user. Texts are UTF-8.
@@ -61,9 +53,29 @@ class OperationLog {
   virtual void Append(const std::string& timeText, const std::string& description) = 0;
 };
 
-enum class OperationOutcome {
-  Refused,   // a check stopped the operation before any copying
-  Finished,  // the copy loop ran to its end
+// Why an operation was refused before it wrote anything.
+enum class Refusal {
+  None,
+  SizeZero,             // split: a piece size of 0
+  PieceLarger,          // split: the piece is larger than the source
+  TooManyPieces,        // split: the piece size gives 1000 pieces or more
+  EmptyName,            // merge: no output name
+  NotHeld,              // merge: the first piece is no longer held
+  Mismatch,             // merge: the pieces do not form one set
+  ReplacementDeclined,  // merge: the user kept the existing output
+};
+
+// How an operation ended. A page compares it with Refused / Finished and,
+// when refused, reacts on the reason without checking again.
+struct OperationOutcome {
+  enum Kind { Refused, Finished };
+  Kind kind = Refused;
+  Refusal refusal = Refusal::None;
+  // Finished only: the result is what it should be (split: the pieces add up
+  // to the source; merge: the output was put in place).
+  bool bytesAddUp = false;
+
+  friend bool operator==(const OperationOutcome& o, Kind k) { return o.kind == k; }
 };
 
 }  // namespace fendrill

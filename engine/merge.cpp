@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 #include <vector>
 
+#include "copy.h"
 #include "engine_texts.h"
 #include "operation_log.h"
+#include "paths.h"
 #include "piece_set.h"
+#include "progress.h"
 
 namespace fendrill {
 
@@ -19,17 +21,12 @@ constexpr std::uint64_t kLongestNameFile = 254;
 std::string Text(std::string_view t) { return std::string(t); }
 
 // Opens a piece with writers denied, or raises the file layer's error naming
-// it: a piece that was there a moment ago and now cannot be had.
+// it and why: a piece that was there a moment ago and now cannot be had.
 std::unique_ptr<OpenFile> OpenPiece(FileService& files, const std::string& path) {
-  auto piece = files.OpenReadDenyWrite(path);
-  if (!piece) ThrowFileError(path);
-  return piece;
-}
-
-// A piece's length; the one already held open is measured through its handle.
-std::uint64_t PieceLength(FileService& files, const std::string& path, const OpenFile* held) {
-  if (held && held->FullPath() == path) return held->Length();
-  return OpenPiece(files, path)->Length();
+  Opened piece = files.OpenReadDenyWrite(path);
+  if (!piece) throw piece.error();
+  std::unique_ptr<OpenFile> file = std::move(piece);
+  return file;
 }
 
 bool HasControlCharacter(const std::string& utf8) {
@@ -83,15 +80,15 @@ std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes) {
 }
 
 std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
-  r.firstPiece.reset();
   const std::string chosen = AbsolutePath(r.chosenPath);
-  const std::string chosenName = BaseName(chosen);
-  std::unique_ptr<OpenFile> opened = r.files.OpenReadDenyWrite(chosen);
+  Opened opened = r.files.OpenReadDenyWrite(chosen);
   if (!opened) {
-    r.prompter.Notify(Text(texts::kCannotOpenFile) + chosenName);
+    r.sink.OpenFailed(opened.error());
+    r.prompter.Notify(Text(texts::kCannotOpenFile) + BaseName(chosen));
     return std::nullopt;
   }
-  r.firstPiece = std::move(opened);
+  const std::uint64_t chosenLength = opened->Length();
+  r.sink.TakeFirstPiece(std::move(opened));
 
   PieceSetInfo info;
   info.chosenPath = chosen;
@@ -100,66 +97,75 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   r.sink.ShowPath(chosen);
 
   // Numbering starts at 1 whatever piece was chosen; the count runs from
-  // piece 2 up to the first gap.
-  const auto piecePath = [&](std::uint64_t k) { return JoinPath(info.folder, PieceName(info.pieceTitle, k)); };
-  info.count = 1;
-  while (r.files.Exists(piecePath(info.count + 1))) ++info.count;
+  // piece 2 up to the first gap. One stat a piece, relative to the folder.
+  const auto folder = r.files.OpenFolder(info.folder);
+  const auto lengthOf = [&](std::uint64_t k) -> std::optional<std::uint64_t> {
+    const std::string name = PieceName(info.pieceTitle, k);
+    // The chosen piece is measured through its handle: it is the one held.
+    if (name == BaseName(chosen)) return chosenLength;
+    return folder->FileLength(name);
+  };
+  const std::optional<std::uint64_t> first = lengthOf(1);
+  // Piece 1 missing: the chosen piece stands alone in the count.
+  info.lengths.push_back(first ? *first : chosenLength);
+  while (auto length = lengthOf(info.lengths.size() + 1)) info.lengths.push_back(*length);
+  info.count = info.lengths.size();
   r.sink.ShowCount(info.count);
 
-  for (std::uint64_t k = 1; k <= info.count; ++k) {
-    info.total += PieceLength(r.files, piecePath(k), r.firstPiece.get());
-  }
+  for (const std::uint64_t length : info.lengths) info.total += length;
   r.sink.ShowTotal(info.total);
 
-  if (auto nameFile = r.files.OpenReadDenyWrite(JoinPath(info.folder, NameFileName(info.pieceTitle)))) {
-    std::optional<std::string> proposed;
-    const std::uint64_t length = nameFile->Length();
-    if (length <= kLongestNameFile) {
-      std::string bytes(static_cast<std::size_t>(length), '\0');
-      bytes.resize(nameFile->Read(bytes));
-      proposed = ProposedNameFromNameFile(bytes);
+  // The name file only proposes a name: one that cannot be read proposes
+  // none, and the set is still there to be joined.
+  std::optional<std::string> proposed;
+  bool nameFileOpened = false;
+  try {
+    if (Opened nameFile = r.files.OpenReadDenyWrite(JoinPath(info.folder, NameFileName(info.pieceTitle)))) {
+      nameFileOpened = true;
+      const std::uint64_t length = nameFile->Length();
+      if (length <= kLongestNameFile) {
+        std::string bytes(static_cast<std::size_t>(length), '\0');
+        bytes.resize(nameFile->Read(bytes));
+        proposed = ProposedNameFromNameFile(bytes);
+      }
     }
-    if (!proposed && !info.pieceTitle.empty()) proposed = info.pieceTitle;
-    if (proposed) {
-      info.proposedName = proposed;
-      r.sink.ShowProposedName(*proposed);
-    }
+  } catch (const FileError&) {
+    proposed.reset();
+  }
+  if (nameFileOpened && !proposed && !info.pieceTitle.empty()) proposed = info.pieceTitle;
+  if (proposed) {
+    info.proposedName = proposed;
+    r.sink.ShowProposedName(*proposed);
   }
   return info;
 }
 
-OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
-  if (r.outputName.empty()) {
-    r.prompter.Notify(Text(texts::kMergeEmptyName));
-    return OperationOutcome::Refused;
-  }
-  if (!r.firstPiece) {
-    r.firstPiece = r.files.OpenReadDenyWrite(r.firstPiecePath);
-    if (!r.firstPiece) {
-      r.prompter.Notify(Text(texts::kCannotOpenFile) + BaseName(r.firstPiecePath));
-      return OperationOutcome::Refused;
-    }
-  }
-  const std::string outputPath = OutputPath(r.folder, r.outputName);
-  const auto piecePath = [&](std::uint64_t k) { return JoinPath(r.folder, PieceName(r.pieceTitle, k)); };
+MergeOutcome MergePieces(const MergeRequest& r) {
+  MergeOutcome outcome;
+  const auto refuse = [&](Refusal why, const std::string& text) {
+    r.prompter.Notify(text);
+    outcome.refusal = why;
+    return outcome;
+  };
+  const PieceSetInfo& set = r.set;
+  if (r.outputName.empty()) return refuse(Refusal::EmptyName, Text(texts::kMergeEmptyName));
+  if (!r.firstPiece) return refuse(Refusal::NotHeld, Text(texts::kMergeOpenAgain));
+  const std::string outputPath = OutputPath(set.folder, r.outputName);
+  const auto piecePath = [&](std::uint64_t k) { return JoinPath(set.folder, PieceName(set.pieceTitle, k)); };
 
   // One set: every piece but the last as long as the first, the last not
   // longer. A truncated download or pieces of two splits mixed stop here,
   // before anything is written.
-  std::vector<std::uint64_t> lengths;
-  lengths.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(r.count, 1u << 16)));
+  const std::vector<std::uint64_t>& lengths = set.lengths;
   std::uint64_t expected = 0;
-  for (std::uint64_t k = 1; k <= r.count; ++k) {
-    const std::string path = piecePath(k);
-    const std::uint64_t length = PieceLength(r.files, path, r.firstPiece.get());
-    const bool fits = k == 1 || (k < r.count ? length == lengths.front() : length <= lengths.front());
+  for (std::size_t i = 0; i < lengths.size(); ++i) {
+    const bool last = i + 1 == lengths.size();
+    const bool fits = i == 0 || (last ? lengths[i] <= lengths[0] : lengths[i] == lengths[0]);
     if (!fits) {
-      r.prompter.Notify(Text(texts::kMergeMismatchPrefix) + BaseName(path) +
-                        Text(texts::kMergeMismatchSuffix));
-      return OperationOutcome::Refused;
+      return refuse(Refusal::Mismatch, Text(texts::kMergeMismatchPrefix) + BaseName(piecePath(i + 1)) +
+                                           Text(texts::kMergeMismatchSuffix));
     }
-    lengths.push_back(length);
-    expected += length;
+    expected += lengths[i];
   }
 
   if (r.files.IsFolder(outputPath)) ThrowFileError(outputPath, EISDIR);
@@ -167,25 +173,24 @@ OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
   if (replacing) {
     const std::string question = Text(texts::kMergeReplacePrefix) + r.outputName +
                                  Text(texts::kMergeReplaceSuffix);
-    if (!r.prompter.AskOkCancel(question, Text(texts::kAppCaption))) return OperationOutcome::Refused;
-  }
-  // Past the question the pieces are opened again by name, one at a time.
-  r.firstPiece.reset();
-
-  std::vector<char> buffer = TryAllocateCopyBuffer(
-      static_cast<std::size_t>(std::clamp<std::uint64_t>(expected, 1, kCopyBufferSize)));
-  if (buffer.empty()) {
-    r.prompter.Notify(Text(texts::kMergeNoMemory));
-    return OperationOutcome::Refused;
+    const bool replace = r.prompter.AskOkCancel(question, Text(texts::kAppCaption));
+    // A stop asked for while the question was up wins over its answer.
+    ThrowIfStopped(r.stop);
+    if (!replace) {
+      outcome.refusal = Refusal::ReplacementDeclined;
+      return outcome;
+    }
   }
 
-  if (r.showProgress) {
-    r.progress.Show();
-    r.progress.SetText(Text(texts::kMergeProgressStart));
-    r.progress.SetRange(r.count);
-    r.progress.SetPos(1);
-    r.progress.Repaint();
-  }
+  CopyBuffer buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(expected, 1, kCopyBufferSize)));
+
+  r.progress.Show();
+  r.progress.SetText(Text(texts::kMergeProgressStart));
+  r.progress.SetRange(lengths.size());
+  r.progress.SetPos(1);
+  ByteProgress bytes(r.progress, expected, r.stop);
+  bytes.Start();
+  r.progress.Repaint();
 
   std::unique_ptr<OpenFile> output =
       r.files.CreateTemporary(FolderOf(outputPath), TemporaryPrefix(BaseName(outputPath)));
@@ -193,23 +198,31 @@ OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
   std::uint64_t written = 0;
   bool addsUp = true;
   try {
-    RepaintPacer pacer(r.progress, r.showProgress);
-    for (std::uint64_t k = 1; k <= r.count; ++k) {
+    const ChunkCallback onChunk = [&bytes](std::uint64_t n) { bytes.Add(n); };
+    for (std::uint64_t k = 1; k <= lengths.size(); ++k) {
+      ThrowIfStopped(r.stop);
       const std::string path = piecePath(k);
-      auto piece = OpenPiece(r.files, path);
-      // Whole pieces, to their end: a piece that changed since the check
-      // shows in its count.
-      const std::uint64_t moved =
-          CopyBytes(*piece, *output, std::numeric_limits<std::uint64_t>::max(), buffer, pacer);
-      piece.reset();
-      written += moved;
-      if (moved != lengths[static_cast<std::size_t>(k - 1)]) addsUp = false;
-      if (r.showProgress) {
-        r.progress.SetText(Text(texts::kMergeProgressPiece) + BaseName(path));
-        r.progress.SetPos(k);
-        r.progress.Repaint();
+      const std::uint64_t length = lengths[static_cast<std::size_t>(k - 1)];
+      // The piece held since discovery is not opened again.
+      std::unique_ptr<OpenFile> opened;
+      OpenFile* piece = r.firstPiece;
+      if (piece->FullPath() == path) {
+        piece->Rewind();
+      } else {
+        opened = OpenPiece(r.files, path);
+        piece = opened.get();
       }
+      // Exactly the discovered length, then the piece's length now: a piece
+      // that changed since discovery shows in one or the other.
+      const std::uint64_t moved = CopyBytes(*piece, *output, length, buffer, onChunk);
+      written += moved;
+      if (moved != length || piece->Length() != length) addsUp = false;
+      opened.reset();
+      r.progress.SetText(Text(texts::kMergeProgressPiece) + BaseName(path));
+      r.progress.SetPos(k);
+      r.progress.Repaint();
     }
+    ThrowIfStopped(r.stop);
     if (addsUp) {
       // Replacing a file must not lose it to a crash that persists the
       // rename before the data. A new name destroys nothing, and the pieces
@@ -234,17 +247,16 @@ OperationOutcome MergePieces(const MergeRequest& r, MergeSummary* summary) {
   if (!addsUp) r.prompter.Notify(Text(texts::kMergeChangedDuring));
   r.prompter.Inform(Text(addsUp ? texts::kMergeSucceeded : texts::kMergeFailed),
                     Text(texts::kAppCaption));
-  if (r.showProgress) r.progress.Hide();
+  r.progress.Hide();
   // A discarded output was never made; only a merge that made one records it.
-  if (addsUp) AppendMergeRecord(r.log, r.files, r.pieceTitle, outputPath);
+  if (addsUp) AppendMergeRecord(r.log, r.files, set.pieceTitle, outputPath);
 
-  if (summary) {
-    summary->bytesAddUp = addsUp;
-    summary->expected = expected;
-    summary->written = written;
-    summary->outputPath = outputPath;
-  }
-  return OperationOutcome::Finished;
+  outcome.kind = OperationOutcome::Finished;
+  outcome.bytesAddUp = addsUp;
+  outcome.expected = expected;
+  outcome.written = written;
+  outcome.outputPath = outputPath;
+  return outcome;
 }
 
 }  // namespace fendrill

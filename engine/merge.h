@@ -6,37 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "file_service.h"
 #include "interfaces.h"
+#include "stop.h"
 
 namespace fendrill {
-
-// Where discovery hands its results, each as soon as it is known and in this
-// order. A result handed over stays valid when a later step fails.
-class DiscoverySink {
- public:
-  virtual ~DiscoverySink() = default;
-  // The chosen piece's full path; it opened.
-  virtual void ShowPath(const std::string& fullPath) = 0;
-  // The number of pieces found; the set can be joined from now on.
-  virtual void ShowCount(std::uint64_t count) = 0;
-  // The joined file's size in bytes (a page shows it in KB: bytes >> 10).
-  virtual void ShowTotal(std::uint64_t totalBytes) = 0;
-  // Only when the set's name file gave a usable name.
-  virtual void ShowProposedName(const std::string& name) = 0;
-};
-
-struct DiscoveryRequest {
-  FileService& files;
-  // The chosen piece, as a full path (a relative one is made absolute).
-  std::string chosenPath;
-  // The caller's holder of the chosen piece: emptied first, then holds the
-  // chosen piece opened with writers denied.
-  std::unique_ptr<OpenFile>& firstPiece;
-  Prompter& prompter;
-  DiscoverySink& sink;
-};
 
 struct PieceSetInfo {
   std::string chosenPath;  // full path of the chosen piece
@@ -44,7 +20,39 @@ struct PieceSetInfo {
   std::string pieceTitle;  // chosen name less its last extension
   std::uint64_t count = 0;
   std::uint64_t total = 0;  // sum of the pieces' lengths
+  // Each piece's length when discovery measured it, pieces 1..count.
+  std::vector<std::uint64_t> lengths;
   std::optional<std::string> proposedName;
+};
+
+// Where discovery hands its results, each as soon as it is known and in this
+// order. A result handed over stays valid when a later step fails.
+class DiscoverySink {
+ public:
+  virtual ~DiscoverySink() = default;
+  // The chosen piece, opened with writers denied: the caller keeps it for
+  // the merge. Handed over first, so it stays held whatever follows.
+  virtual void TakeFirstPiece(std::unique_ptr<OpenFile> piece) = 0;
+  // The chosen piece's full path.
+  virtual void ShowPath(const std::string& fullPath) = 0;
+  // The number of pieces found; the set can be joined from now on.
+  virtual void ShowCount(std::uint64_t count) = 0;
+  // The joined file's size in bytes (a page shows it in KB: bytes >> 10).
+  virtual void ShowTotal(std::uint64_t totalBytes) = 0;
+  // Only when the set's name file gave a usable name.
+  virtual void ShowProposedName(const std::string& name) = 0;
+  // The chosen piece did not open: the path and the reason, for a front end
+  // that shows more than the prompter's notice.
+  virtual void OpenFailed(const FileError& /*why*/) {}
+};
+
+struct DiscoveryRequest {
+  FileService& files;
+  // The chosen piece, as a full path (a relative one is made absolute). The
+  // caller has let go of any piece it held from an earlier discovery.
+  std::string chosenPath;
+  Prompter& prompter;
+  DiscoverySink& sink;
 };
 
 // The piece title of a chosen piece: its file name less the last extension
@@ -56,44 +64,43 @@ std::string PieceTitleOf(const std::string& chosenPath);
 // character, or the file is longer than a name can be.
 std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes);
 
-// Nothing when the chosen piece cannot be opened (the user was told). Raises
-// FileError when a piece the count found cannot be measured; what was handed
-// to the sink until then stays valid and the chosen piece stays open.
+// Nothing when the chosen piece cannot be opened (the user was told). Each
+// piece is measured once, by name in its folder, without being opened.
+// Raises FileError when the folder cannot be read; what was handed to the
+// sink until then stays valid.
 std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& request);
 
 struct MergeRequest {
   FileService& files;
-  // As the user typed it; a relative name is taken in `folder`.
+  // What discovery found; the pieces are checked against its lengths.
+  const PieceSetInfo& set;
+  // As the user typed it; a relative name is taken in the set's folder.
   std::string outputName;
-  // The chosen piece held open since discovery; released once the
-  // replacement question has been passed. When it is no longer held the
-  // merge opens it again by `firstPiecePath`.
-  std::unique_ptr<OpenFile>& firstPiece;
-  std::string firstPiecePath;
-  std::string pieceTitle;
-  std::string folder;  // full path of the pieces' folder
-  std::uint64_t count = 0;
-  bool showProgress = true;
+  // The chosen piece the caller has held since discovery. Null when it is no
+  // longer held: the merge then writes nothing and asks for the set to be
+  // opened again.
+  OpenFile* firstPiece = nullptr;
+  // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
   Prompter& prompter;
   OperationLog& log;
+  // When set and requested, the merge stops and removes its temporary output.
+  const StopSignal* stop = nullptr;
 };
 
-// What a finished merge left behind, for front ends that want more than the
-// outcome (the terminal's exit status).
-struct MergeSummary {
-  bool bytesAddUp = false;      // the output was put in place
-  std::uint64_t expected = 0;   // the pieces' lengths when checked
-  std::uint64_t written = 0;    // bytes actually copied
-  std::string outputPath;       // full path of the merged file
+struct MergeOutcome : OperationOutcome {
+  std::uint64_t expected = 0;  // the pieces' lengths when discovered
+  std::uint64_t written = 0;   // bytes actually copied
+  std::string outputPath;      // full path of the merged file
 };
 
 // Refused when a check stopped it before anything was written: empty name,
-// first piece cannot be opened again, pieces that do not form one set,
-// replacement declined, no memory. Finished when every piece was copied;
-// then the output is in place only when the bytes added up. Raises FileError
-// when a file operation fails; the temporary output is removed first and an
-// existing file of the output's name is left as it was.
-OperationOutcome MergePieces(const MergeRequest& request, MergeSummary* summary = nullptr);
+// first piece no longer held, pieces that do not form one set, replacement
+// declined. Finished when every piece was copied; then the output is in place
+// only when every piece still had its discovered length. Raises FileError when
+// a file operation fails and OperationStopped when the stop was requested;
+// the temporary output is removed first and an existing file of the output's
+// name is left as it was.
+MergeOutcome MergePieces(const MergeRequest& request);
 
 }  // namespace fendrill

@@ -5,9 +5,12 @@
 #include <optional>
 #include <vector>
 
+#include "copy.h"
 #include "engine_texts.h"
 #include "operation_log.h"
+#include "paths.h"
 #include "piece_set.h"
+#include "progress.h"
 
 namespace fendrill {
 
@@ -38,41 +41,32 @@ std::uint64_t PieceSizeBytes(std::uint32_t sizeValue, int unit) {
   }
 }
 
-OperationOutcome SplitFile(const SplitRequest& r, SplitSummary* summary) {
-  if (!r.source) ThrowFileError(r.sourceName, EBADF);
-  OpenFile& source = *r.source;
+SplitOutcome SplitFile(const SplitRequest& r) {
+  SplitOutcome outcome;
+  const auto refuse = [&](Refusal why, std::string_view text) {
+    r.prompter.Notify(Text(text));
+    outcome.refusal = why;
+    return outcome;
+  };
+  OpenFile& source = r.source;
   // A split stopped by an error may have left the source part-read.
   source.Rewind();
   const std::uint64_t total = source.Length();
   const std::uint64_t pieceSize = PieceSizeBytes(r.sizeValue, r.unit);
 
-  if (pieceSize == 0) {
-    r.prompter.Notify(Text(texts::kSplitSizeZero));
-    return OperationOutcome::Refused;
-  }
-  if (pieceSize > total) {
-    r.prompter.Notify(Text(texts::kSplitPieceLarger));
-    return OperationOutcome::Refused;
-  }
-  if (pieceSize < total / 1000) {
-    r.prompter.Notify(Text(texts::kSplitTooManyPieces));
-    return OperationOutcome::Refused;
-  }
-  std::vector<char> buffer =
-      TryAllocateCopyBuffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, kCopyBufferSize)));
-  if (buffer.empty()) {
-    r.prompter.Notify(Text(texts::kSplitNoMemory));
-    return OperationOutcome::Refused;
-  }
+  if (pieceSize == 0) return refuse(Refusal::SizeZero, texts::kSplitSizeZero);
+  if (pieceSize > total) return refuse(Refusal::PieceLarger, texts::kSplitPieceLarger);
+  if (pieceSize < total / 1000) return refuse(Refusal::TooManyPieces, texts::kSplitTooManyPieces);
+  CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, kCopyBufferSize)));
 
   const std::string title = source.DisplayTitle();
-  if (r.showProgress) {
-    r.progress.Show();
-    r.progress.SetText(Text(texts::kSplitProgressStart));
-    r.progress.SetRange(total / pieceSize);
-    r.progress.SetPos(1);
-    r.progress.Repaint();
-  }
+  r.progress.Show();
+  r.progress.SetText(Text(texts::kSplitProgressStart));
+  r.progress.SetRange(total / pieceSize);
+  r.progress.SetPos(1);
+  ByteProgress bytes(r.progress, total, r.stop);
+  bytes.Start();
+  r.progress.Repaint();
 
   const std::string folder = JoinPath(FolderOf(source.FullPath()), PiecesFolderName(source.FileName()));
   const bool folderExisted = r.files.IsFolder(folder);
@@ -84,23 +78,25 @@ OperationOutcome SplitFile(const SplitRequest& r, SplitSummary* summary) {
   std::uint64_t lastRead = 0;
   bool success = false;
   try {
-    RepaintPacer pacer(r.progress, r.showProgress);
+    const ChunkCallback onChunk = [&bytes](std::uint64_t n) { bytes.Add(n); };
     for (;;) {
+      ThrowIfStopped(r.stop);
       const std::string name = PieceName(title, count);
       const std::string path = JoinPath(folder, name);
       written.push_back(path);
       auto piece = r.files.CreateForWrite(path);
-      lastRead = CopyBytes(source, *piece, pieceSize, buffer, pacer);
+      lastRead = CopyBytes(source, *piece, pieceSize, buffer, onChunk);
       piece.reset();
-      if (r.showProgress) {
-        r.progress.SetText(Text(texts::kSplitProgressPiece) + name);
-        r.progress.SetPos(count);
-        r.progress.Repaint();
-      }
+      r.progress.SetText(Text(texts::kSplitProgressPiece) + name);
+      r.progress.SetPos(count);
+      r.progress.Repaint();
       if (lastRead < pieceSize) break;
       ++count;
     }
 
+    // The last moment a stop leaves nothing behind: past the name file,
+    // pieces of an earlier split are removed and cannot be given back.
+    ThrowIfStopped(r.stop);
     const std::string nameFile = JoinPath(folder, NameFileName(title));
     written.push_back(nameFile);
     r.files.CreateForWrite(nameFile)->Write(EncodeStoredName(r.sourceName));
@@ -127,7 +123,8 @@ OperationOutcome SplitFile(const SplitRequest& r, SplitSummary* summary) {
       r.files.Remove(batchPath);
     }
     if (success && r.createBatch && !line) r.prompter.Notify(Text(texts::kSelfMergeUnsafeName));
-  } catch (const FileError&) {
+  } catch (...) {
+    // A file error or a stop: nothing this split wrote may stay.
     batch.reset();
     for (const auto& path : written) {
       try {
@@ -142,18 +139,15 @@ OperationOutcome SplitFile(const SplitRequest& r, SplitSummary* summary) {
 
   r.prompter.Inform(Text(success ? texts::kSplitSucceeded : texts::kSplitFailed),
                     Text(texts::kAppCaption));
-  if (r.showProgress) r.progress.Hide();
+  r.progress.Hide();
   AppendSplitRecord(r.log, r.files, source.FullPath(), count);
 
-  if (summary) {
-    summary->bytesAddUp = success;
-    summary->pieceCount = count;
-    summary->selfMergeWritten = batch != nullptr;
-    summary->folder = folder;
-  }
-  batch.reset();
-  r.source.reset();
-  return OperationOutcome::Finished;
+  outcome.kind = OperationOutcome::Finished;
+  outcome.bytesAddUp = success;
+  outcome.pieceCount = count;
+  outcome.selfMergeWritten = batch != nullptr;
+  outcome.folder = folder;
+  return outcome;
 }
 
 }  // namespace fendrill

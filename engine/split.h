@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "file_service.h"
 #include "interfaces.h"
+#include "stop.h"
 
 namespace fendrill {
 
@@ -22,33 +22,36 @@ std::uint32_t ReadPieceSizeField(std::string_view text);
 // The piece size in bytes, in 64 bits so that 4096 MB is 4 GiB.
 std::uint64_t PieceSizeBytes(std::uint32_t sizeValue, int unit);
 
+// The largest number the size field takes; anything above reads as 0.
+inline constexpr std::uint32_t kLargestSizeValue = 2147483647;
+
 struct SplitRequest {
   FileService& files;
-  // The source, opened for reading when the user chose it. Closed (reset)
-  // when the split finishes; left open when it is refused.
-  std::unique_ptr<OpenFile>& source;
+  // The source, opened for reading when the user chose it. The caller keeps
+  // it; a finished split has no more use for it.
+  OpenFile& source;
   // The source's file name without folder, as the user chose it.
   std::string sourceName;
   std::uint32_t sizeValue = 0;
   int unit = kUnitKB;
   bool createBatch = false;
-  bool showProgress = true;
+  // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
   Prompter& prompter;
   OperationLog& log;
+  // When set and requested, the split stops and removes what it wrote.
+  const StopSignal* stop = nullptr;
 };
 
-// What a finished split left behind, for front ends that want more than the
-// outcome (the terminal's exit status).
-struct SplitSummary {
-  bool bytesAddUp = false;
+struct SplitOutcome : OperationOutcome {
   std::uint64_t pieceCount = 0;
   bool selfMergeWritten = false;
   std::string folder;  // full path of the pieces folder
 };
 
-// Raises FileError when a file operation fails; the pieces written by this
-// split are removed first, so no partial set stays behind.
-OperationOutcome SplitFile(const SplitRequest& request, SplitSummary* summary = nullptr);
+// Raises FileError when a file operation fails and OperationStopped when the
+// stop was requested; the pieces written by this split (and the folder, when
+// it made it) are removed first, so no partial set stays behind.
+SplitOutcome SplitFile(const SplitRequest& request);
 
 }  // namespace fendrill

@@ -20,7 +20,8 @@ inline constexpr std::string_view kCliUsage =
     "fendrill-cli <命令> --help 显示该命令的说明。\n"
     "\n"
     "退出状态: 0 成功; 1 被检查拒绝或取消; 2 用法错误; 3 文件操作失败;\n"
-    "          4 操作完成但结果不对 (分割未成功 / 合并未成功)\n";
+    "          4 操作完成但结果不对 (分割未成功 / 合并未成功);\n"
+    "          128+N 被信号 N 停止 (Ctrl-C 为 130)，已写出的文件全部删除\n";
 
 inline constexpr std::string_view kCliSplitUsage =
     "用法: fendrill-cli split [--batch] [--quiet] FILE SIZE\n"
@@ -38,14 +39,14 @@ inline constexpr std::string_view kCliSplitUsage =
     "  --quiet   不显示进度\n"
     "  --help    显示本说明\n"
     "\n"
-    "退出状态: 0 分割成功; 1 被检查拒绝; 2 用法错误; 3 文件操作失败; 4 分割未成功\n";
+    "退出状态: 0 分割成功; 1 被检查拒绝; 2 用法错误; 3 文件操作失败; 4 分割未成功;\n"
+    "          128+N 被信号 N (SIGINT、SIGTERM、SIGHUP) 停止，已写出的子文件全部删除\n";
 
 inline constexpr std::string_view kCliUnknownCommand = "未知命令: ";
 inline constexpr std::string_view kCliUnknownOption = "未知选项: ";
 inline constexpr std::string_view kCliBadSize = "无法识别的子文件大小: ";
 inline constexpr std::string_view kCliMissingArguments = "参数不足";
 inline constexpr std::string_view kCliTooManyArguments = "参数太多";
-inline constexpr std::string_view kCliSeeHelp = "用 --help 查看用法。";
 
 // info and merge.
 inline constexpr std::string_view kCliInfoUsage =
@@ -78,12 +79,15 @@ inline constexpr std::string_view kCliMergeUsage =
     "  --help    显示本说明\n"
     "\n"
     "退出状态: 0 合并成功; 1 被检查拒绝或不覆盖; 2 用法错误; 3 文件操作失败;\n"
-    "          4 合并未成功 (合并期间子文件被改动)\n";
+    "          4 合并未成功 (合并期间子文件被改动);\n"
+    "          128+N 被信号 N (SIGINT、SIGTERM、SIGHUP) 停止，临时文件已删除，原有文件不变\n";
 
 inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";
 inline constexpr std::string_view kCliInfoTotal = "文件大小";
 inline constexpr std::string_view kCliInfoName = "合并后文件名";
+// Before the time the terminal's bar expects the work to take still.
+inline constexpr std::string_view kCliTimeLeft = "剩余 ";
 inline constexpr std::string_view kCliMissingValue = "选项缺少参数: ";
 
 }  // namespace fendrill::texts

@@ -12,7 +12,6 @@ inline constexpr std::string_view kAppCaption = "Fendrill";
 
 // Piece set naming.
 inline constexpr std::string_view kPiecesFolderSuffix = "子文件";
-inline constexpr std::string_view kPieceNameFormat = "%s.%03d";
 inline constexpr std::string_view kNameFileExtension = ".duv";
 inline constexpr std::string_view kSelfMergeExtension = ".bat";
 
@@ -20,7 +19,6 @@ inline constexpr std::string_view kSelfMergeExtension = ".bat";
 inline constexpr std::string_view kSplitSizeZero = "子文件大小不能为0";
 inline constexpr std::string_view kSplitPieceLarger = "子文件比原文件大，将不做切割";
 inline constexpr std::string_view kSplitTooManyPieces = "子文件太小，子文件总数应少于1000";
-inline constexpr std::string_view kSplitNoMemory = "没有足够的内存来进行分割操作";
 inline constexpr std::string_view kSplitProgressStart = "正在分割...";
 inline constexpr std::string_view kSplitProgressPiece = "正在分割生成 ";
 inline constexpr std::string_view kSplitSucceeded = "分割成功";
@@ -37,6 +35,9 @@ inline constexpr std::string_view kLogSplitSuffix = "个";
 inline constexpr std::string_view kLogMergePrefix = "合并";
 inline constexpr std::string_view kLogMergeMiddle = ".001等文件";
 inline constexpr std::string_view kLogMergeSuffix = "\t生成文件";
+
+// An operation the user stopped; shared by the window and the terminal.
+inline constexpr std::string_view kStoppedNothingLeft = "已停止，没有留下任何文件。";
 
 // The file layer's error, as the front ends show it.
 inline constexpr std::string_view kFileErrorHeading = "文件操作失败：";
@@ -73,7 +74,9 @@ inline constexpr std::string_view kCannotOpenFile = "无法打开文件";
 inline constexpr std::string_view kMergeEmptyName = "请输入合并后文件名";
 inline constexpr std::string_view kMergeReplacePrefix = "文件";
 inline constexpr std::string_view kMergeReplaceSuffix = "已存在，要覆盖吗";
-inline constexpr std::string_view kMergeNoMemory = "内存不足，不能进行合并操作";
+// The first piece is no longer held (a merge ended on an error): the set must
+// be opened again before it can be joined.
+inline constexpr std::string_view kMergeOpenAgain = "这组子文件已不再打开，请重新打开第一个子文件后再合并。";
 inline constexpr std::string_view kMergeProgressStart = "正在合并";
 inline constexpr std::string_view kMergeProgressPiece = "正在合并 ";
 inline constexpr std::string_view kMergeSucceeded = "合并成功";

@@ -39,16 +39,20 @@ void CMergePage::OnOpenFirstPiece() {
   std::optional<QString> chosen = ChooseOpenFile(this, Q(texts::kMergeChooserFilter));
   if (!chosen) return;
   // Discovery is quick and shows its results as it goes: it runs here.
-  DiscoveryRequest request{m_files, ToUtf8(*chosen), m_fileFirstPiece, m_prompter, *this};
-  DiscoverPieceSet(request);
+  // The earlier set's piece is let go first, as a new choice replaces it.
+  m_fileFirstPiece.reset();
+  DiscoveryRequest request{.files = m_files, .chosenPath = ToUtf8(*chosen), .prompter = m_prompter, .sink = *this};
+  // A choice that did not open leaves the earlier set shown; it is no longer
+  // held, and a merge asks for it to be opened again.
+  if (auto info = DiscoverPieceSet(request)) m_set = std::move(info);
 }
+
+void CMergePage::TakeFirstPiece(std::unique_ptr<OpenFile> piece) { m_fileFirstPiece = std::move(piece); }
 
 void CMergePage::ShowPath(const std::string& fullPath) {
   // From here on the page stands for this set, even if a later step of
   // discovery stops.
-  m_strFirstPiecePath = fullPath;
-  m_strFolder = FolderOf(fullPath);
-  m_strPieceTitle = PieceTitleOf(fullPath);
+  m_set.reset();
   SetItemText(merge::kPath, Q(fullPath));
 }
 
@@ -64,35 +68,37 @@ void CMergePage::ShowTotal(std::uint64_t totalBytes) {
 void CMergePage::ShowProposedName(const std::string& name) { SetItemText(merge::kMergedName, Q(name)); }
 
 void CMergePage::OnStartMerge() {
-  const QString name = m_ui.mergedName->text();
-  if (name.isEmpty()) {
-    m_prompter.Notify(std::string(texts::kMergeEmptyName));
-    m_ui.mergedName->setFocus();
+  UpdateData(true);
+  if (!m_set) {
+    // Discovery stopped before it could say what the set is.
+    m_prompter.Notify(std::string(texts::kMergeOpenAgain));
     return;
   }
-  UpdateData(true);
   // Read on the window's thread; the worker touches no control.
-  const std::uint64_t count = ReadUnsignedField(m_ui.pieceCount->text());
+  const std::string outputName = ToUtf8(m_ui.mergedName->text());
+  const bool showProgress = m_bShowProgress;
 
   const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
     // The engine's request, on the worker.
+    SilentProgress silent;
     MergeRequest request{
-        m_files,
-        ToUtf8(name),
-        m_fileFirstPiece,
-        m_strFirstPiecePath,
-        m_strPieceTitle,
-        m_strFolder,
-        count,
-        m_bShowProgress,
-        sinks.progress,
-        sinks.prompter,
-        sinks.log,
+        .files = m_files,
+        .set = *m_set,
+        .outputName = outputName,
+        .firstPiece = m_fileFirstPiece.get(),
+        .progress = showProgress ? sinks.progress : silent,
+        .prompter = sinks.prompter,
+        .log = sinks.log,
+        .stop = sinks.stop,
     };
-    return MergePieces(request);
+    return static_cast<OperationOutcome>(MergePieces(request));
   });
-  if (outcome != OperationOutcome::Finished) return;
-
+  if (outcome == OperationOutcome::Refused) {
+    if (outcome.refusal == Refusal::EmptyName) m_ui.mergedName->setFocus();
+    return;
+  }
+  m_fileFirstPiece.reset();
+  m_set.reset();
   SetItemText(merge::kPath, QString());
   SetItemText(merge::kMergedName, QString());
   SetItemText(merge::kPieceCount, QStringLiteral("0"));

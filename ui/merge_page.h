@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "box_prompter.h"
@@ -46,6 +47,7 @@ class CMergePage : public CLayoutDialog, private DiscoverySink {
   void UpdateData(bool fromControls);
 
   // Discovery's results, each shown as soon as it is known.
+  void TakeFirstPiece(std::unique_ptr<OpenFile> piece) override;
   void ShowPath(const std::string& fullPath) override;
   void ShowCount(std::uint64_t count) override;
   void ShowTotal(std::uint64_t totalBytes) override;
@@ -57,11 +59,8 @@ class CMergePage : public CLayoutDialog, private DiscoverySink {
   MergeControls m_ui;
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileFirstPiece;
-  // Where the shown set's first piece is, so that a merge can open it again
-  // once it is no longer held.
-  std::string m_strFirstPiecePath;
-  std::string m_strFolder;
-  std::string m_strPieceTitle;
+  // What discovery found for the shown set.
+  std::optional<PieceSetInfo> m_set;
   CProgressDlg m_progress;
   CBoxPrompter m_prompter{*this};
 };

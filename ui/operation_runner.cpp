@@ -27,10 +27,10 @@ OperationOutcome COperationRunner::Run(CProgressDlg& progress, Prompter& prompte
   CrossingProgress crossingProgress(progress, m_context);
   CrossingPrompter crossingPrompter(prompter, crossingProgress, m_context);
   CrossingLog crossingLog(log, m_context);
-  const WorkerSinks sinks{crossingProgress, crossingPrompter, crossingLog};
+  const WorkerSinks sinks{crossingProgress, crossingPrompter, crossingLog, &m_stop};
 
   m_running = true;
-  m_stopRequested = false;
+  m_stop.Clear();
   SetBusy(true);
 
   QTimer painter;
@@ -39,7 +39,7 @@ OperationOutcome COperationRunner::Run(CProgressDlg& progress, Prompter& prompte
   painter.start();
 
   QEventLoop loop;
-  OperationOutcome outcome = OperationOutcome::Refused;
+  OperationOutcome outcome{};
   std::exception_ptr error;
   std::thread worker([&] {
     try {

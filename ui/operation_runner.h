@@ -14,6 +14,7 @@
 
 #include "interfaces.h"
 #include "progress_dlg.h"
+#include "stop.h"
 
 namespace fendrill::ui {
 
@@ -23,6 +24,8 @@ struct WorkerSinks {
   ProgressSink& progress;
   Prompter& prompter;
   OperationLog& log;
+  // Set from the window's thread when the user asks the operation to stop.
+  const StopSignal* stop;
 };
 
 class COperationRunner {
@@ -42,10 +45,10 @@ class COperationRunner {
   OperationOutcome Run(CProgressDlg& progress, Prompter& prompter, OperationLog& log, const Work& work);
 
   bool IsRunning() const { return m_running; }
-  // Asks the running operation to stop. Nothing reads it yet: the engine has
-  // no way to be stopped.
-  void RequestStop() { m_stopRequested = true; }
-  bool StopRequested() const { return m_stopRequested; }
+  // Asks the running operation to stop; the engine looks at it between
+  // chunks and pieces.
+  void RequestStop() { m_stop.Request(); }
+  bool StopRequested() const { return m_stop.Requested(); }
 
   // How often, at most, the progress window is painted during a run.
   static constexpr int kPaintIntervalMs = 33;
@@ -58,7 +61,7 @@ class COperationRunner {
   std::vector<QPointer<QWidget>> m_busyWidgets;
   QPointer<QWidget> m_focusBefore;
   bool m_running = false;
-  std::atomic<bool> m_stopRequested{false};
+  StopSignal m_stop;
 };
 
 }  // namespace fendrill::ui

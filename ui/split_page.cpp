@@ -3,6 +3,7 @@
 #include "file_chooser.h"
 #include "handler.h"
 #include "message_box.h"
+#include "paths.h"
 #include "split.h"
 #include "text.h"
 #include "ui_texts.h"
@@ -84,27 +85,32 @@ void CSplitPage::OnPieceSizeChanged() {
 void CSplitPage::OnStartSplit() {
   UpdateData(true);
   // Read on the window's thread; the worker touches no control.
+  if (!m_fileSource) ThrowFileError(m_strSourceName, EBADF);
   const std::uint32_t sizeValue = ReadPieceSizeField(ToUtf8(m_ui.pieceSize->text()));
   const int unit = m_ui.unit->currentIndex();
+  const bool showProgress = m_bShowProgress;
 
   const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
     // The engine's request, on the worker.
+    SilentProgress silent;
     SplitRequest request{
-        m_files,
-        m_fileSource,
-        m_strSourceName,
-        sizeValue,
-        unit,
-        m_bCreateBatch,
-        m_bShowProgress,
-        sinks.progress,
-        sinks.prompter,
-        sinks.log,
+        .files = m_files,
+        .source = *m_fileSource,
+        .sourceName = m_strSourceName,
+        .sizeValue = sizeValue,
+        .unit = unit,
+        .createBatch = m_bCreateBatch,
+        .progress = showProgress ? sinks.progress : silent,
+        .prompter = sinks.prompter,
+        .log = sinks.log,
+        .stop = sinks.stop,
     };
-    return SplitFile(request);
+    return static_cast<OperationOutcome>(SplitFile(request));
   });
   if (outcome != OperationOutcome::Finished) return;
 
+  // The split is done with the source: let it go.
+  m_fileSource.reset();
   SetItemText(split::kPath, QString());
   SetItemText(split::kSourceSize, QStringLiteral("0"));
   SetItemText(split::kPieceSize, QStringLiteral("0"));

@@ -7,53 +7,20 @@
 #include <vector>
 
 #include "piece_set.h"
-#include "test_support.h"
+#include "cli_runner.h"
 
 namespace fendrill::testing {
 namespace {
 
-std::string Quote(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Result = CliResult;
+const auto Quote = ShellQuote;
 
 // Runs fendrill-cli from `cwd` with no terminal on standard input.
-Result Cli(const std::vector<std::string>& args, const std::string& cwd = "/") {
-  TempDir capture;
-  std::string command = "cd " + Quote(cwd) + " && " + Quote(FENDRILL_CLI_PATH);
-  for (const auto& a : args) command += " " + Quote(a);
-  command += " </dev/null >" + Quote(capture / "out") + " 2>" + Quote(capture / "err");
-  const int raw = std::system(command.c_str());
-  Result r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.out = ReadFile(capture / "out");
-  r.err = ReadFile(capture / "err");
-  return r;
-}
-
-std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths) {
-  std::string joined;
-  for (std::size_t k = 0; k < lengths.size(); ++k) {
-    std::string bytes = PatternBytes(lengths[k], static_cast<std::uint32_t>(k + 3));
-    WriteFile(dir / PieceName(title, k + 1), bytes);
-    joined += bytes;
-  }
-  return joined;
-}
+Result Cli(const std::vector<std::string>& args, const std::string& cwd = "/") { return RunCli(args, "", cwd); }
 
 TEST(CliInfo, PrintsOneTabSeparatedItemALine) {
   TempDir dir;
-  MakeSet(dir, "a", {1024, 1024, 300});
+  MakeSet(dir, "a", {1024, 1024, 300}, 3);
   WriteFile(dir / "a.duv", "a.txt");
   Result r = Cli({"info", dir / "a.001"});
   EXPECT_EQ(r.status, 0);
@@ -63,7 +30,7 @@ TEST(CliInfo, PrintsOneTabSeparatedItemALine) {
 
 TEST(CliInfo, WithoutANameFileTheNameLineIsLeftOut) {
   TempDir dir;
-  MakeSet(dir, "a", {10});
+  MakeSet(dir, "a", {10}, 3);
   Result r = Cli({"info", "a.001"}, dir.path().string());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "第一个子文件\t" + dir / "a.001" + "\n共找到子文件\t1\n文件大小\t10\n");
@@ -74,7 +41,11 @@ TEST(CliInfo, UnopenablePieceAndUsageErrors) {
   Result missing = Cli({"info", dir / "x.001"});
   EXPECT_EQ(missing.status, 3);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "无法打开文件x.001\n");
+  // The path and the reason, as split reports a source it cannot open.
+  EXPECT_EQ(missing.err, "文件操作失败：" + dir / "x.001" + "\n原因：文件或目录不存在\n");
+  Result relative = Cli({"info", "missing.001"}, dir.path().string());
+  EXPECT_EQ(relative.status, 3);
+  EXPECT_EQ(relative.err, "文件操作失败：" + dir / "missing.001" + "\n原因：文件或目录不存在\n");
 
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"info"}, {"info", "a.001", "b.001"}, {"info", "--bogus", "a.001"}}) {
@@ -89,7 +60,7 @@ TEST(CliInfo, UnopenablePieceAndUsageErrors) {
 
 TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
   TempDir dir;
-  const std::string joined = MakeSet(dir, "a", {1000, 1000, 10});
+  const std::string joined = MakeSet(dir, "a", {1000, 1000, 10}, 3);
   WriteFile(dir / "a.duv", "报告.doc");
   Result r = Cli({"merge", "--quiet", dir / "a.001"});
   EXPECT_EQ(r.status, 0);
@@ -101,7 +72,7 @@ TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
 
 TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
   TempDir dir;
-  const std::string joined = MakeSet(dir, "report.doc", {50, 5});
+  const std::string joined = MakeSet(dir, "report.doc", {50, 5}, 3);
   Result r = Cli({"merge", "--quiet", dir / "report.doc.001"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(ReadFile(dir / "report.doc"), joined);
@@ -110,7 +81,7 @@ TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
 TEST(CliMerge, RelativeNameIsTakenInThePiecesFolder) {
   TempDir dir;
   TempDir cwd;
-  const std::string joined = MakeSet(dir, "a", {50, 5});
+  const std::string joined = MakeSet(dir, "a", {50, 5}, 3);
   Result r = Cli({"merge", "--quiet", "-o", "joined.bin", dir / "a.001"}, cwd.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadFile(dir / "joined.bin"), joined);
@@ -119,7 +90,7 @@ TEST(CliMerge, RelativeNameIsTakenInThePiecesFolder) {
 
 TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
   TempDir dir;
-  const std::string joined = MakeSet(dir, "a", {50, 5});
+  const std::string joined = MakeSet(dir, "a", {50, 5}, 3);
   WriteFile(dir / "out", PatternBytes(500));
 
   Result declined = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
@@ -136,7 +107,7 @@ TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
 
 TEST(CliMerge, DamagedSetIsRefused) {
   TempDir dir;
-  MakeSet(dir, "a", {50, 40, 5});
+  MakeSet(dir, "a", {50, 40, 5}, 3);
   Result r = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("子文件a.002的大小与这组子文件不符"), std::string::npos);
@@ -145,7 +116,7 @@ TEST(CliMerge, DamagedSetIsRefused) {
 
 TEST(CliMerge, FileErrorsAndUsageErrors) {
   TempDir dir;
-  MakeSet(dir, "a", {50, 5});
+  MakeSet(dir, "a", {50, 5}, 3);
   Result noFolder = Cli({"merge", "--quiet", "-o", "no/such/out", dir / "a.001"});
   EXPECT_EQ(noFolder.status, 3);
   EXPECT_NE(noFolder.err.find("文件操作失败："), std::string::npos);
@@ -153,7 +124,7 @@ TEST(CliMerge, FileErrorsAndUsageErrors) {
 
   Result missing = Cli({"merge", dir / "b.001"});
   EXPECT_EQ(missing.status, 3);
-  EXPECT_EQ(missing.err, "无法打开文件b.001\n");
+  EXPECT_EQ(missing.err, "文件操作失败：" + dir / "b.001" + "\n原因：文件或目录不存在\n");
 
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"merge"}, {"merge", "-o"}, {"merge", "--force", "a.001"}, {"merge", "a.001", "b.001"}}) {
@@ -196,7 +167,7 @@ TEST_P(CliPeers, SetsCutByEitherToolComeBackByteIdentical) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CliPeers,
                          ::testing::Values(PeerCase{3 << 20, "1048576", "1MB"},  // exact multiple
                                            PeerCase{100000, "4096", "4KB"},
-                                           PeerCase{777, "100", "100B"}));
+                                           PeerCase{777, "100", "100B"}), PrintedName());
 
 }  // namespace
 }  // namespace fendrill::testing

@@ -15,6 +15,8 @@ namespace {
 // What discovery handed over, in order.
 struct SinkRecorder : DiscoverySink {
   std::vector<std::string> shown;
+  std::unique_ptr<OpenFile> firstPiece;
+  void TakeFirstPiece(std::unique_ptr<OpenFile> piece) override { firstPiece = std::move(piece); }
   void ShowPath(const std::string& p) override { shown.push_back("path " + p); }
   void ShowCount(std::uint64_t c) override { shown.push_back("count " + std::to_string(c)); }
   void ShowTotal(std::uint64_t t) override { shown.push_back("total " + std::to_string(t)); }
@@ -25,14 +27,12 @@ struct Discovery {
   PosixFileService files;
   Recorder recorder;
   SinkRecorder sink;
-  std::unique_ptr<OpenFile> firstPiece;
+  std::unique_ptr<OpenFile>& firstPiece = sink.firstPiece;
 
   std::optional<PieceSetInfo> Run(const std::string& chosen) {
-    return DiscoverPieceSet({.files = files,
-                             .chosenPath = chosen,
-                             .firstPiece = firstPiece,
-                             .prompter = recorder,
-                             .sink = sink});
+    // As the page does: the earlier set's piece is let go first.
+    firstPiece.reset();
+    return DiscoverPieceSet({.files = files, .chosenPath = chosen, .prompter = recorder, .sink = sink});
   }
 };
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CountCase{{"a.001"}, 1},
                       CountCase{{"a.001", "a.003"}, 1},
                       // Another title's pieces and a name file are not counted.
-                      CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}));
+                      CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}), PrintedName());
 
 TEST(Discovery, FolderOfThePieceNumberIsNoPiece) {
   TempDir dir;
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, DiscoveryTotal,
                          ::testing::Values(TotalCase{{10240}, 10240, 10},
                                            TotalCase{{1024, 1024, 300}, 2348, 2},
                                            TotalCase{{1024, 1024, 0}, 2048, 2},
-                                           TotalCase{{0}, 0, 0}));
+                                           TotalCase{{0}, 0, 0}), PrintedName());
 
 TEST(Discovery, HandsOverPathCountTotalAndNameInThatOrder) {
   TempDir dir;
@@ -175,7 +175,7 @@ TEST(Discovery, UnopenableChoiceIsReportedAndTheEarlierPieceIsClosed) {
   EXPECT_TRUE(d.sink.shown.empty());
 }
 
-TEST(Discovery, PieceHeldByAnotherStopsAfterTheCountWithTheChoiceStillOpen) {
+TEST(Discovery, PieceHeldByAnotherIsMeasuredWithoutOpeningIt) {
   TempDir dir;
   WriteFile(dir / "a.001", PatternBytes(10));
   WriteFile(dir / "a.002", PatternBytes(10, 2));
@@ -186,9 +186,28 @@ TEST(Discovery, PieceHeldByAnotherStopsAfterTheCountWithTheChoiceStillOpen) {
   ASSERT_TRUE(held);
 
   Discovery d;
-  EXPECT_THROW(d.Run(dir / "a.001"), FileError);
-  EXPECT_EQ(d.sink.shown, (std::vector<std::string>{"path " + dir / "a.001", "count 3"}));
+  auto info = d.Run(dir / "a.001");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(d.sink.shown, (std::vector<std::string>{"path " + dir / "a.001", "count 3", "total 25",
+                                                     "name a.txt"}));
+  EXPECT_EQ(info->lengths, (std::vector<std::uint64_t>{10, 10, 5}));
   EXPECT_TRUE(d.firstPiece);
+}
+
+TEST(Discovery, AFailedOpenCarriesThePathAndTheReason) {
+  TempDir dir;
+  struct FailRecorder : SinkRecorder {
+    std::vector<FileError> failed;
+    void OpenFailed(const FileError& why) override { failed.push_back(why); }
+  } sink;
+  PosixFileService files;
+  Recorder recorder;
+  EXPECT_FALSE(DiscoverPieceSet({.files = files, .chosenPath = dir / "missing.001", .prompter = recorder, .sink = sink}));
+  ASSERT_EQ(sink.failed.size(), 1u);
+  EXPECT_EQ(sink.failed[0].path(), dir / "missing.001");
+  EXPECT_EQ(sink.failed[0].errnoValue(), ENOENT);
+  EXPECT_EQ(sink.failed[0].reason(), "文件或目录不存在");
+  EXPECT_EQ(recorder.notified, std::vector<std::string>{"无法打开文件missing.001"});
 }
 
 struct NameCase {
@@ -235,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{std::string("a\0b", 3), std::nullopt},
                       NameCase{"a\xC2\x85" "b", std::nullopt},  // U+0085
                       NameCase{std::string(254, 'n'), std::string(254, 'n')},
-                      NameCase{std::string(255, 'n'), std::nullopt}));
+                      NameCase{std::string(255, 'n'), std::nullopt}), PrintedName());
 
 TEST(Discovery, GbkNameWhoseSecondByteIsABackslashIsKept) {
   // 縗 is 0xBF 0x5C in GBK: its second byte is a backslash.
@@ -273,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(Names, DiscoveryNameFile,
                                            NameFileCase{"", "a"},
                                            NameFileCase{"sub/../../x.bin", "x.bin"},
                                            NameFileCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},
-                                           NameFileCase{std::nullopt, std::nullopt}));
+                                           NameFileCase{std::nullopt, std::nullopt}), PrintedName());
 
 }  // namespace
 }  // namespace fendrill::testing

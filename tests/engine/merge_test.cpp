@@ -9,17 +9,11 @@
 #include "merge.h"
 #include "piece_set.h"
 #include "split.h"
+#include "paths.h"
 #include "test_support.h"
 
 namespace fendrill::testing {
 namespace {
-
-struct NullSink : DiscoverySink {
-  void ShowPath(const std::string&) override {}
-  void ShowCount(std::uint64_t) override {}
-  void ShowTotal(std::uint64_t) override {}
-  void ShowProposedName(const std::string&) override {}
-};
 
 // A recorder that can act on the disk when the merge reports a piece done,
 // to stand in for another program touching the set mid-merge.
@@ -31,48 +25,32 @@ struct ActingRecorder : Recorder {
   }
 };
 
-// Writes pieces title.001... with the given lengths; returns their bytes
-// joined.
-std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths) {
-  std::string joined;
-  for (std::size_t k = 0; k < lengths.size(); ++k) {
-    std::string bytes = PatternBytes(lengths[k], static_cast<std::uint32_t>(k + 7));
-    WriteFile(dir / PieceName(title, k + 1), bytes);
-    joined += bytes;
-  }
-  return joined;
-}
-
 struct Merge {
   FixedClockFiles files;
   ActingRecorder recorder;
-  NullSink sink;
-  std::unique_ptr<OpenFile> firstPiece;
+  HoldingSink sink;
+  std::unique_ptr<OpenFile>& firstPiece = sink.firstPiece;
   std::optional<PieceSetInfo> info;
-  MergeSummary summary;
+  MergeOutcome summary;
+  SilentProgress silent;
+  const StopSignal* stop = nullptr;
 
   void Discover(const std::string& chosen) {
-    info = DiscoverPieceSet({.files = files,
-                             .chosenPath = chosen,
-                             .firstPiece = firstPiece,
-                             .prompter = recorder,
-                             .sink = sink});
+    firstPiece.reset();
+    info = DiscoverPieceSet({.files = files, .chosenPath = chosen, .prompter = recorder, .sink = sink});
     ASSERT_TRUE(info);
   }
 
   OperationOutcome Run(const std::string& outputName, bool showProgress = true) {
-    return MergePieces({.files = files,
-                        .outputName = outputName,
-                        .firstPiece = firstPiece,
-                        .firstPiecePath = info->chosenPath,
-                        .pieceTitle = info->pieceTitle,
-                        .folder = info->folder,
-                        .count = info->count,
-                        .showProgress = showProgress,
-                        .progress = recorder,
-                        .prompter = recorder,
-                        .log = recorder},
-                       &summary);
+    summary = MergePieces({.files = files,
+                           .set = *info,
+                           .outputName = outputName,
+                           .firstPiece = firstPiece.get(),
+                           .progress = showProgress ? static_cast<ProgressSink&>(recorder) : silent,
+                           .prompter = recorder,
+                           .log = recorder,
+                           .stop = stop});
+    return summary;
   }
 };
 
@@ -84,7 +62,6 @@ TEST(Merge, JoinsThePiecesAndReportsInOrder) {
   EXPECT_EQ(m.Run("a.txt"), OperationOutcome::Finished);
   EXPECT_EQ(ReadFile(dir / "a.txt"), joined);
   EXPECT_EQ(joined.size(), 2348u);
-  EXPECT_FALSE(m.firstPiece);
   EXPECT_TRUE(m.summary.bytesAddUp);
   EXPECT_EQ(m.summary.outputPath, dir / "a.txt");
   EXPECT_EQ(m.recorder.events,
@@ -130,18 +107,16 @@ TEST_P(SplitThenMerge, GivesBackTheExactSource) {
   Recorder recorder;
   auto open = files.OpenReadExclusive(dir / "data.bin");
   ASSERT_TRUE(open);
-  SplitSummary split;
-  ASSERT_EQ(SplitFile({.files = files,
-                       .source = open,
-                       .sourceName = "data.bin",
-                       .sizeValue = c.pieceBytes,
-                       .unit = kUnitByte,
-                       .showProgress = false,
-                       .progress = recorder,
-                       .prompter = recorder,
-                       .log = recorder},
-                      &split),
-            OperationOutcome::Finished);
+  SilentProgress silent;
+  const SplitOutcome split = SplitFile({.files = files,
+                                        .source = *open,
+                                        .sourceName = "data.bin",
+                                        .sizeValue = c.pieceBytes,
+                                        .unit = kUnitByte,
+                                        .progress = silent,
+                                        .prompter = recorder,
+                                        .log = recorder});
+  ASSERT_EQ(split, OperationOutcome::Finished);
   ASSERT_EQ(split.pieceCount, c.pieces);
 
   Merge m;
@@ -159,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SplitThenMerge,
                                            RoundTrip{2500, 1024, 3},
                                            RoundTrip{700, 1, 701},     // 1-byte pieces
                                            RoundTrip{3000, 3, 1001},   // .1000 and .1001
-                                           RoundTrip{5, 5, 2}));
+                                           RoundTrip{5, 5, 2}), PrintedName());
 
 struct PeerCase {
   std::uint64_t size;
@@ -193,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GnuSplitPeer,
                          ::testing::Values(PeerCase{10000, 3000, 4},
                                            PeerCase{9000, 3000, 3},  // no empty last piece
                                            PeerCase{500, 1000, 1},   // a single piece
-                                           PeerCase{1 << 21, 100000, 21}));
+                                           PeerCase{1 << 21, 100000, 21}), PrintedName());
 
 TEST(MergeReplacement, CancelLeavesTheExistingFileAndTheFirstPieceOpen) {
   TempDir dir;
@@ -261,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, MergeWholePieces,
                                            WholePieceCase{{1024, 1024, 0}, "a.003"},
                                            WholePieceCase{{1024, 1024, 300}, "a.002"},
                                            // Pieces far larger than the copy buffer.
-                                           WholePieceCase{{3 << 20, 3 << 20, 5}, "a.001"}));
+                                           WholePieceCase{{3 << 20, 3 << 20, 5}, "a.001"}), PrintedName());
 
 struct DamagedCase {
   std::vector<std::uint64_t> lengths;
@@ -296,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, MergeDamagedSet,
                          ::testing::Values(DamagedCase{{1024, 1000, 300}, "a.002"},  // truncated
                                            DamagedCase{{1024, 1024, 2000}, "a.003"},  // last longer
                                            DamagedCase{{1024, 1024, 1024, 2048, 7}, "a.004"},
-                                           DamagedCase{{1024, 0, 0}, "a.002"}));
+                                           DamagedCase{{1024, 0, 0}, "a.002"}), PrintedName());
 
 TEST(MergeDamagedSet, PieceChangedDuringTheMergeIsNotPutInPlace) {
   TempDir dir;
@@ -310,7 +285,8 @@ TEST(MergeDamagedSet, PieceChangedDuringTheMergeIsNotPutInPlace) {
   EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
   EXPECT_FALSE(m.summary.bytesAddUp);
   EXPECT_EQ(m.summary.expected, 1200u);
-  EXPECT_EQ(m.summary.written, 1400u);
+  // Each piece is copied to its discovered length and then measured again.
+  EXPECT_EQ(m.summary.written, 1200u);
   EXPECT_EQ(m.recorder.informed, std::vector<std::string>{"合并未成功"});
   EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"合并期间有子文件被改动，合并结果已丢弃。"});
   EXPECT_TRUE(m.recorder.records.empty());
@@ -374,26 +350,34 @@ TEST(MergeFailure, EmptyNameIsRefused) {
   EXPECT_TRUE(m.firstPiece);
 }
 
-TEST(MergeReopen, FirstPieceNoLongerHeldIsOpenedAgainByItsPath) {
-  TempDir dir;
-  const std::string joined = MakeSet(dir, "a", {10, 3});
-  Merge m;
-  m.Discover(dir / "a.001");
-  m.firstPiece.reset();
-  EXPECT_EQ(m.Run("out", false), OperationOutcome::Finished);
-  EXPECT_EQ(ReadFile(dir / "out"), joined);
-}
-
-TEST(MergeReopen, FirstPieceThatCannotBeOpenedAgainStopsBeforeWriting) {
+TEST(MergeNotHeld, FirstPieceNoLongerHeldWritesNothingAndAsksForTheSetAgain) {
   TempDir dir;
   MakeSet(dir, "a", {10, 3});
   Merge m;
   m.Discover(dir / "a.001");
   m.firstPiece.reset();
-  fs::rename(dir / "a.001", dir / "moved");
   EXPECT_EQ(m.Run("out"), OperationOutcome::Refused);
-  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"无法打开文件a.001"});
-  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.002", "moved"}));
+  EXPECT_EQ(m.summary.refusal, Refusal::NotHeld);
+  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"这组子文件已不再打开，请重新打开第一个子文件后再合并。"});
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002"}));
+}
+
+TEST(MergeRefusal, EveryRefusalSaysWhy) {
+  TempDir dir;
+  MakeSet(dir, "a", {10, 12});
+  WriteFile(dir / "out", "old");
+  Merge m;
+  m.Discover(dir / "a.001");
+  m.Run("");
+  EXPECT_EQ(m.summary.refusal, Refusal::EmptyName);
+  m.Run("out");
+  EXPECT_EQ(m.summary.refusal, Refusal::Mismatch);
+  MakeSet(dir, "a", {10, 3});
+  m.Discover(dir / "a.001");
+  m.recorder.answerOk = false;
+  m.Run("out");
+  EXPECT_EQ(m.summary.refusal, Refusal::ReplacementDeclined);
+  EXPECT_EQ(ReadFile(dir / "out"), "old");
 }
 
 TEST(MergePaths, RelativeOutputGoesBesideThePiecesWhateverTheCurrentFolder) {

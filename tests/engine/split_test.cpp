@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_texts.h"
+#include "copy.h"
+#include "paths.h"
 #include "piece_set.h"
 #include "test_support.h"
 
@@ -25,7 +27,8 @@ class SplitTest : public ::testing::Test {
   testing::FixedClockFiles files;
   testing::Recorder ui;
   std::unique_ptr<OpenFile> source;
-  SplitSummary summary;
+  SplitOutcome summary;
+  SilentProgress silent;
 
   // Writes a source of `size` pattern bytes named `name` and opens it as the
   // page does.
@@ -41,16 +44,18 @@ class SplitTest : public ::testing::Test {
   OperationOutcome Split(const std::string& name, std::uint32_t value, int unit, bool batch = false,
                          bool progress = true) {
     SplitRequest r{.files = files,
-                   .source = source,
+                   .source = *source,
                    .sourceName = name,
                    .sizeValue = value,
                    .unit = unit,
                    .createBatch = batch,
-                   .showProgress = progress,
-                   .progress = ui,
+                   .progress = progress ? static_cast<ProgressSink&>(ui) : silent,
                    .prompter = ui,
                    .log = ui};
-    return SplitFile(r, &summary);
+    summary = SplitFile(r);
+    // As the page does: a finished split lets the source go.
+    if (summary == OperationOutcome::Finished) source.reset();
+    return summary;
   }
 
   std::string Folder(const std::string& name) { return dir / (name + "子文件"); }
@@ -69,7 +74,6 @@ TEST_F(SplitTest, PiecesHoldConsecutiveSlicesAndTheNameFileTheSourceName) {
   EXPECT_EQ(ReadFile(Piece("data.bin", 3)), bytes.substr(2048));
   EXPECT_EQ(ReadFile(Folder("data.bin") + "/data.bin.duv"), "data.bin");
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
-  EXPECT_EQ(source, nullptr) << "a finished split closes the source";
 }
 
 TEST_F(SplitTest, PieceCountsAndSizesOverATableOfSourcesAndPieceSizes) {
@@ -270,24 +274,19 @@ class FullDiskFiles : public testing::FixedClockFiles {
   }
 
  private:
-  class Limited : public OpenFile {
+  class Limited : public testing::ForwardingFile {
    public:
-    Limited(std::unique_ptr<OpenFile> f, std::size_t allow) : f_(std::move(f)), allow_(allow) {}
-    std::size_t Read(std::span<char> b) override { return f_->Read(b); }
+    Limited(std::unique_ptr<OpenFile> f, std::size_t allow) : ForwardingFile(std::move(f)), allow_(allow) {}
     void Write(std::span<const char> b) override {
       if (b.size() > allow_) {
-        f_->Write(b.first(allow_));
-        ThrowFileError(f_->FullPath(), ENOSPC);
+        inner().Write(b.first(allow_));
+        ThrowFileError(FullPath(), ENOSPC);
       }
       allow_ -= b.size();
-      f_->Write(b);
+      inner().Write(b);
     }
-    std::uint64_t Length() const override { return f_->Length(); }
-    void Rewind() override { f_->Rewind(); }
-    const std::string& FullPath() const override { return f_->FullPath(); }
 
    private:
-    std::unique_ptr<OpenFile> f_;
     std::size_t allow_;
   };
 };
@@ -299,8 +298,8 @@ TEST_F(SplitTest, AFailedWriteRemovesThePartialSetAndAFurtherStartBeginsAgain) {
   const std::string bytes = PatternBytes(5000);
   WriteFile(dir / "big.bin", bytes);
   source = full.OpenReadExclusive(dir / "big.bin");
-  SplitRequest r{.files = full, .source = source, .sourceName = "big.bin", .sizeValue = 1000,
-                 .unit = kUnitByte, .createBatch = true, .showProgress = true,
+  SplitRequest r{.files = full, .source = *source, .sourceName = "big.bin", .sizeValue = 1000,
+                 .unit = kUnitByte, .createBatch = true,
                  .progress = ui, .prompter = ui, .log = ui};
   try {
     SplitFile(r);
@@ -333,9 +332,9 @@ TEST_F(SplitTest, AFailureInsideAnExistingFolderKeepsTheFolderAndWhatWasNotOurs)
   WriteFile(Folder("k.bin") + "/notes.txt", "mine");
   full.failAt = "k.bin.duv";
   source = full.OpenReadExclusive(dir / "k.bin");
-  SplitRequest r{.files = full, .source = source, .sourceName = "k.bin", .sizeValue = 1,
-                 .unit = kUnitKB, .createBatch = false, .showProgress = false,
-                 .progress = ui, .prompter = ui, .log = ui};
+  SplitRequest r{.files = full, .source = *source, .sourceName = "k.bin", .sizeValue = 1,
+                 .unit = kUnitKB, .createBatch = false,
+                 .progress = silent, .prompter = ui, .log = ui};
   EXPECT_THROW(SplitFile(r), FileError);
   EXPECT_EQ(ListFolder(Folder("k.bin")), (std::vector<std::string>{"notes.txt"}));
 }
@@ -347,17 +346,10 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   ASSERT_EQ(::truncate((dir / "shrink.bin").c_str(), 0), 0);  // before the split: checks refuse it
   EXPECT_EQ(Split("shrink.bin", 1, kUnitKB), OperationOutcome::Refused);
 
-  class Lying : public OpenFile {
+  class Lying : public testing::ForwardingFile {
    public:
-    explicit Lying(std::unique_ptr<OpenFile> f) : f_(std::move(f)) {}
-    std::size_t Read(std::span<char> b) override { return f_->Read(b); }
-    void Write(std::span<const char> b) override { f_->Write(b); }
-    std::uint64_t Length() const override { return f_->Length() + 500; }
-    void Rewind() override { f_->Rewind(); }
-    const std::string& FullPath() const override { return f_->FullPath(); }
-
-   private:
-    std::unique_ptr<OpenFile> f_;
+    using ForwardingFile::ForwardingFile;
+    std::uint64_t Length() const override { return inner().Length() + 500; }
   };
   source.reset();
   WriteFile(dir / "shrink.bin", bytes);
@@ -439,11 +431,11 @@ TEST_F(SplitTest, SourcesAndPiecesPast4GiBAreSizedIn64Bits) {
     huge.sourceLength = (5ull << 30) + 3;
     source = std::make_unique<HugeFiles::Zeros>(huge, dir / "huge.img");
     ui = {};
-    SplitRequest r{.files = huge, .source = source, .sourceName = "huge.img", .sizeValue = c.value,
-                   .unit = kUnitMB, .createBatch = false, .showProgress = true,
+    SplitRequest r{.files = huge, .source = *source, .sourceName = "huge.img", .sizeValue = c.value,
+                   .unit = kUnitMB, .createBatch = false,
                    .progress = ui, .prompter = ui, .log = ui};
-    SplitSummary s;
-    ASSERT_EQ(SplitFile(r, &s), OperationOutcome::Finished);
+    const SplitOutcome s = SplitFile(r);
+    ASSERT_EQ(s, OperationOutcome::Finished);
     EXPECT_TRUE(s.bytesAddUp);
     ASSERT_EQ(huge.pieces.size(), c.sizes.size() + 1);  // and the name file
     for (std::size_t k = 0; k < c.sizes.size(); ++k) {

@@ -67,11 +67,11 @@ void ThreadNotingFiles::Note(bool wait) {
   if (wait && delay.count() > 0) std::this_thread::sleep_for(delay);
 }
 
-std::unique_ptr<OpenFile> ThreadNotingFiles::OpenReadExclusive(const std::string& path) {
+Opened ThreadNotingFiles::OpenReadExclusive(const std::string& path) {
   Note(false);
   return PosixFileService::OpenReadExclusive(path);
 }
-std::unique_ptr<OpenFile> ThreadNotingFiles::OpenReadDenyWrite(const std::string& path) {
+Opened ThreadNotingFiles::OpenReadDenyWrite(const std::string& path) {
   Note(true);
   return PosixFileService::OpenReadDenyWrite(path);
 }

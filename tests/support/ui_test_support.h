@@ -86,8 +86,8 @@ struct WindowWatch : QObject {
 // file made for writing or opened for reading waits `delay` first.
 class ThreadNotingFiles : public PosixFileService {
  public:
-  std::unique_ptr<OpenFile> OpenReadExclusive(const std::string& path) override;
-  std::unique_ptr<OpenFile> OpenReadDenyWrite(const std::string& path) override;
+  Opened OpenReadExclusive(const std::string& path) override;
+  Opened OpenReadDenyWrite(const std::string& path) override;
   std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
   std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder, const std::string& prefix) override;
   void Rename(const std::string& from, const std::string& to) override;

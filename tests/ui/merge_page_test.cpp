@@ -291,7 +291,7 @@ TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
   ExpectSetShown(first, "3", "a.txt", "2");  // 2324 bytes
 }
 
-TEST_F(MergePage, AFailedOpenKeepsTheEarlierSetWhichStillMergesByItsPath) {
+TEST_F(MergePage, AFailedOpenKeepsTheEarlierSetShownAndStartAsksForItAgain) {
   const std::string first = ThreePieces();
   WriteFile(dir / "a.duv", "a.txt");
   Open(first);
@@ -304,10 +304,19 @@ TEST_F(MergePage, AFailedOpenKeepsTheEarlierSetWhichStillMergesByItsPath) {
   EXPECT_FALSE(page().HasFirstPiece());
   ExpectSetShown(first, "3", "a.txt", "2");
 
-  // Start opens the shown set's first piece again and joins it.
+  // The shown set is no longer held: start writes nothing and asks for it.
+  const auto before = ListFolder(dir.path());
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
+  EXPECT_EQ(boxes.boxes[1].text, U("这组子文件已不再打开，请重新打开第一个子文件后再合并。"));
+  EXPECT_EQ(ListFolder(dir.path()), before);
+  ExpectSetShown(first, "3", "a.txt", "2");
+
+  // Opened again, it joins.
+  Open(first);
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[2].text, U("合并成功"));
   EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
   ExpectCleared();
 }
@@ -321,30 +330,28 @@ TEST_F(MergePage, AFirstPieceGoneBeforeStartIsReportedAndNothingIsWritten) {
   const auto before = ListFolder(dir.path());
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_EQ(boxes.boxes[1].text, U("无法打开文件a.001"));
+  EXPECT_EQ(boxes.boxes[1].text, U("这组子文件已不再打开，请重新打开第一个子文件后再合并。"));
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   EXPECT_TRUE(StartEnabled());
 }
 
-TEST_F(MergePage, WhatDiscoveryShowedStaysWhenALaterStepFails) {
-  const std::string earlier = dir / "e.001";
-  WriteFile(earlier, std::string(4096, 'e'));
-  WriteFile(dir / "e.duv", "e.txt");
-  Open(earlier);
-  ASSERT_EQ(Field(merge::kMergedSize), "4");
-
+TEST_F(MergePage, APieceHeldByAnotherIsFoundAndTheMergeNamesIt) {
   const std::string first = ThreePieces();
   WriteFile(dir / "a.duv", "a.txt");
-  // Another program holds the last piece: it is found but cannot be measured.
+  // Another program holds the last piece: discovery measures it without
+  // opening it; the merge cannot read it and says which piece it was.
   PosixFileService files;
   auto held = files.OpenReadExclusive(dir / "a.003");
   ASSERT_TRUE(held);
   Open(first);
+  EXPECT_TRUE(boxes.boxes.empty());
+  ExpectSetShown(first, "3", "a.txt", "2");
+  const auto before = ListFolder(dir.path());
+  PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败：") + QS(dir / "a.003"))) << boxes.boxes[0].text.toStdString();
-  // Path and count are the new set's; size and name still the earlier one's.
-  ExpectSetShown(first, "3", "e.txt", "4");
+  EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_TRUE(page().HasFirstPiece());
 
   // Once the piece is free the shown set joins under the name in the field.
@@ -352,8 +359,7 @@ TEST_F(MergePage, WhatDiscoveryShowedStaysWhenALaterStepFails) {
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text, U("合并成功"));
-  EXPECT_TRUE(ReadFile(dir / "e.txt") == joined);
-  EXPECT_EQ(ReadFile(earlier), std::string(4096, 'e'));
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
 }
 
 TEST_F(MergePage, AFileErrorDuringTheMergeHidesTheProgressWindowAndWritesNothing) {

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "piece_set.h"
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -45,6 +47,31 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths,
+                    std::uint32_t firstSeed) {
+  std::string joined;
+  for (std::size_t k = 0; k < lengths.size(); ++k) {
+    std::string bytes = PatternBytes(lengths[k], firstSeed + static_cast<std::uint32_t>(k));
+    WriteFile(dir / PieceName(title, k + 1), bytes);
+    joined += bytes;
+  }
+  return joined;
+}
+
+std::string ReadableTestName(const std::string& printed) {
+  std::string name;
+  for (const char c : printed) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "none" : name;
 }
 
 std::vector<std::string> ListFolder(const std::string& path) {

@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "file_service.h"
 #include "interfaces.h"
+#include "merge.h"
 
 namespace fendrill::testing {
 
@@ -50,6 +54,8 @@ struct Recorder : ProgressSink, Prompter, OperationLog {
   void SetRange(std::uint64_t u) override { events.push_back("SetRange " + std::to_string(u)); }
   void SetPos(std::uint64_t p) override { events.push_back("SetPos " + std::to_string(p)); }
   void Repaint() override { ++repaints; }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> bytes;  // SetBytes calls
+  void SetBytes(std::uint64_t done, std::uint64_t total) override { bytes.emplace_back(done, total); }
   void Notify(const std::string& t) override {
     notified.push_back(t);
     events.push_back("Notify " + t);
@@ -66,6 +72,49 @@ struct Recorder : ProgressSink, Prompter, OperationLog {
   void Append(const std::string& time, const std::string& d) override {
     records.emplace_back(time, d);
     events.push_back("Append " + d);
+  }
+};
+
+// Writes pieces title.001... with the given lengths into `dir`; returns their
+// bytes joined. Piece k holds pattern bytes of seed firstSeed + k - 1.
+std::string MakeSet(const TempDir& dir, const std::string& title, const std::vector<std::uint64_t>& lengths,
+                    std::uint32_t firstSeed = 7);
+
+// A discovery sink that shows nothing and keeps the chosen piece.
+struct HoldingSink : DiscoverySink {
+  std::unique_ptr<OpenFile> firstPiece;
+  void TakeFirstPiece(std::unique_ptr<OpenFile> piece) override { firstPiece = std::move(piece); }
+  void ShowPath(const std::string&) override {}
+  void ShowCount(std::uint64_t) override {}
+  void ShowTotal(std::uint64_t) override {}
+  void ShowProposedName(const std::string&) override {}
+};
+
+// A fake file that passes everything to a real one; fakes override only what
+// they change.
+class ForwardingFile : public OpenFile {
+ public:
+  explicit ForwardingFile(std::unique_ptr<OpenFile> f) : f_(std::move(f)) {}
+  std::size_t Read(std::span<char> b) override { return f_->Read(b); }
+  void Write(std::span<const char> b) override { f_->Write(b); }
+  std::uint64_t Length() const override { return f_->Length(); }
+  void Rewind() override { f_->Rewind(); }
+  const std::string& FullPath() const override { return f_->FullPath(); }
+
+ protected:
+  OpenFile& inner() const { return *f_; }
+
+ private:
+  std::unique_ptr<OpenFile> f_;
+};
+
+// Names parameterised tests by what their case prints (its PrintTo), kept to
+// letters, digits and single underscores: readable, and the same on every run.
+std::string ReadableTestName(const std::string& printed);
+struct PrintedName {
+  template <typename T>
+  std::string operator()(const ::testing::TestParamInfo<T>& info) const {
+    return ReadableTestName(::testing::PrintToString(info.param));
   }
 };
 

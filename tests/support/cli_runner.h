@@ -9,6 +9,10 @@
 
 #include "test_support.h"
 
+#ifndef FENDRILL_CLI_PATH
+#error "the CLI tests are built with FENDRILL_CLI_PATH"
+#endif
+
 namespace fendrill::testing {
 
 struct CliResult {
@@ -26,11 +30,13 @@ inline std::string ShellQuote(const std::string& s) {
   return q + "'";
 }
 
-// Standard input is empty (not a terminal) unless `input` is given.
-inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs from `cwd`. Standard input is empty (not a terminal) unless `input`
+// is given.
+inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
+                        const std::string& cwd = "/") {
   TempDir io;
   WriteFile(io / "in", input);
-  std::string cmd = ShellQuote(FENDRILL_CLI_PATH);
+  std::string cmd = "cd " + ShellQuote(cwd) + " && " + ShellQuote(FENDRILL_CLI_PATH);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   cmd += " <" + ShellQuote(io / "in") + " >" + ShellQuote(io / "out") + " 2>" + ShellQuote(io / "err");
   int raw = std::system(cmd.c_str());

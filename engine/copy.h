@@ -1,0 +1,47 @@
+// The one copy routine: moves bytes between two open files through the
+// kernel's copy_file_range, or a bounded buffer where the kernel refuses.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <span>
+
+#include "file_service.h"
+
+namespace fendrill {
+
+// The fallback buffer's size: large enough for disk speed, small enough that
+// memory stays flat whatever the piece size.
+inline constexpr std::size_t kCopyBufferSize = 1 << 20;
+
+// A page-aligned buffer, taken from the system only the first time a copy
+// needs it (the kernel's copy needs none) and never zero-filled.
+class CopyBuffer {
+ public:
+  explicit CopyBuffer(std::size_t capacity = kCopyBufferSize) : capacity_(capacity) {}
+  // The buffer; raises FileError (ENOMEM, naming `path`) when memory cannot
+  // be had.
+  std::span<char> Get(const std::string& path);
+  std::size_t capacity() const { return capacity_; }
+  bool allocated() const { return data_ != nullptr; }
+
+ private:
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::size_t capacity_;
+  std::unique_ptr<char, Free> data_;
+};
+
+// Called after every chunk with the bytes it moved. It may raise (a stop
+// request) to end the copy there.
+using ChunkCallback = std::function<void(std::uint64_t bytes)>;
+
+// Moves up to `limit` bytes from `from`'s current position to `to`'s.
+// Returns the bytes moved; fewer than `limit` only at the end of `from`.
+std::uint64_t CopyBytes(OpenFile& from, OpenFile& to, std::uint64_t limit, CopyBuffer& buffer,
+                        const ChunkCallback& onChunk);
+
+}  // namespace fendrill

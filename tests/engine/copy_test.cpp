@@ -1,0 +1,75 @@
+#include "copy.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "stop.h"
+#include "test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+struct Files {
+  TempDir dir;
+  PosixFileService files;
+  std::string bytes = PatternBytes(3 * kCopyBufferSize + 123, 5);
+  std::unique_ptr<OpenFile> from;
+  std::unique_ptr<OpenFile> to;
+  Files() {
+    WriteFile(dir / "from", bytes);
+    from = files.OpenReadDenyWrite(dir / "from");
+    to = files.CreateForWrite(dir / "to");
+  }
+};
+
+TEST(Copy, TheKernelCopyTakesNoBufferAndStopsAtTheKnownLength) {
+  Files f;
+  CopyBuffer buffer;
+  std::uint64_t reported = 0;
+  const std::uint64_t moved =
+      CopyBytes(*f.from, *f.to, f.bytes.size(), buffer, [&](std::uint64_t n) { reported += n; });
+  EXPECT_EQ(moved, f.bytes.size());
+  EXPECT_EQ(reported, f.bytes.size());
+  EXPECT_FALSE(buffer.allocated()) << "the kernel did the copying";
+  f.to.reset();
+  EXPECT_TRUE(ReadFile(f.dir / "to") == f.bytes);
+}
+
+TEST(Copy, WithoutDescriptorsTheBufferIsPageAlignedAndTheBytesArrive) {
+  Files f;
+  // Fakes have no descriptor: the kernel cannot be asked.
+  ForwardingFile from(std::move(f.from));
+  ForwardingFile to(std::move(f.to));
+  CopyBuffer buffer;
+  std::uint64_t reported = 0;
+  const std::uint64_t moved = CopyBytes(from, to, UINT64_MAX, buffer, [&](std::uint64_t n) { reported += n; });
+  EXPECT_EQ(moved, f.bytes.size());
+  EXPECT_EQ(reported, f.bytes.size());
+  ASSERT_TRUE(buffer.allocated());
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer.Get("x").data());
+  EXPECT_EQ(address % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), 0u);
+  EXPECT_EQ(buffer.Get("x").size(), kCopyBufferSize);
+}
+
+TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
+  Files f;
+  ForwardingFile from(std::move(f.from));
+  ForwardingFile to(std::move(f.to));
+  CopyBuffer buffer;
+  StopSignal stop;
+  std::uint64_t reported = 0;
+  EXPECT_THROW(CopyBytes(from, to, UINT64_MAX, buffer,
+                         [&](std::uint64_t n) {
+                           reported += n;
+                           stop.Request();
+                           ThrowIfStopped(&stop);
+                         }),
+               OperationStopped);
+  EXPECT_EQ(reported, kCopyBufferSize) << "one chunk, then the stop";
+}
+
+}  // namespace
+}  // namespace fendrill::testing
