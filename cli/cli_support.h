@@ -132,7 +132,8 @@ struct CommandSyntax {
   std::string_view usage = {};
 };
 
-// The options of each command, also for the completion and the manual.
+// The options of each command. verify's entry in the command table, and its
+// own usage text, come with its command.
 extern const CommandSyntax kSplitSyntax;
 extern const CommandSyntax kInfoSyntax;
 extern const CommandSyntax kMergeSyntax;

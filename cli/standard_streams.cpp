@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli_texts.h"
+#include "stop.h"
 
 namespace fendrill::cli {
 
@@ -22,7 +23,9 @@ class Stream final : public OpenFile {
     while (done < buffer.size()) {
       const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
       if (n < 0) {
-        if (errno == EINTR) continue;
+        // Only the stop signals interrupt a call here (their handlers do not
+        // restart it): a pipe that stays silent must not hold the stop up.
+        if (errno == EINTR) throw OperationStopped();
         ThrowFileError(name_);
       }
       if (n == 0) break;
@@ -36,7 +39,8 @@ class Stream final : public OpenFile {
     while (done < bytes.size()) {
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
-        if (errno == EINTR) continue;
+        // As for a read: a reader that stops reading must not hold it up.
+        if (errno == EINTR) throw OperationStopped();
         ThrowFileError(name_);
       }
       done += static_cast<std::size_t>(n);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <clocale>
 #include <cstdlib>
 #include <ostream>
@@ -190,6 +191,23 @@ TEST(CliStreams, AnEmptyPipeGivesOneEmptyPiece) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ListFolder(dir / "e子文件"), (std::vector<std::string>{"e.001", "e.duv"}));
   EXPECT_EQ(std::filesystem::file_size(dir / "e子文件/e.001"), 0u);
+}
+
+TEST(CliStreams, AStopWhileThePipeIsSilentEndsAtOnceAndLeavesNothing) {
+  TempDir dir;
+  TempDir fifoDir;
+  ::mkfifo((fifoDir / "p").c_str(), 0600);
+  // The shell holds the pipe open and says nothing after "abc": the split
+  // waits in its read until SIGTERM comes (SIGINT is ignored in a script's
+  // background job, and stays ignored).
+  const CliResult r = RunShell(
+      "$CLI split --quiet --name s - 1KB < " + ShellQuote(fifoDir / "p") + " & pid=$!; exec 3>" +
+          ShellQuote(fifoDir / "p") + "; printf abc >&3; "
+          "until [ -e s子文件 ]; do sleep 0.05; done; kill -TERM $pid; wait $pid; status=$?; exec 3>&-; exit $status",
+      dir.path().string());
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(r.err, "已停止，没有留下任何文件。\n");
+  EXPECT_TRUE(ListFolder(dir.path().string()).empty());
 }
 
 TEST(CliWriteErrors, AFullStandardOutputIsAFileErrorWithStatus3) {
