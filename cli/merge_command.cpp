@@ -40,7 +40,7 @@ int RunMerge(int argc, char** argv) {
     // directory; without one the output stays beside the pieces.
     std::string outputName = info->proposedName.value_or(info->pieceTitle);
     if (toStandardOutput) outputName = std::string(texts::kCliStandardOutput);
-    else if (output) outputName = AbsolutePath(*output);
+    else if (output) outputName = output->empty() ? std::string() : AbsolutePath(*output);
     const MergeOutcome outcome = MergePieces({
         .files = files,
         .set = *info,

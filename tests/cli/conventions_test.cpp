@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
              "", "fendrill-cli: /dev/stdout: 不是普通文件，不能替换\n"},
         Call{"fifo output refused", {"merge", "--quiet", "--yes", "--output=$D/fifo", "$D/a.001"}, 3, "",
              "fendrill-cli: $D/fifo: 不是普通文件，不能替换\n"},
+        Call{"empty output name", {"merge", "--quiet", "-o", "", "$D/a.001"}, 1, "",
+             "fendrill-cli: 请输入合并后文件名\n"},
         Call{"folder output refused", {"merge", "--quiet", "--yes", "-o", "$D", "$D/a.001"}, 3, "",
              "fendrill-cli: $D: 这是一个目录\n"}),
     PrintedName());
