@@ -15,7 +15,7 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 # package tests drive, the validators they run (lintian on the package,
 # bash-completion for the completion), and the screenshot tools.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick"
+appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
 
 install_missing() {
   missing=""
@@ -40,6 +40,23 @@ install_missing() {
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 }
 
+# The terminal tests run fendrill-cli under zh_CN in UTF-8 and GB18030; they
+# skip when these are not generated. localedef only adds to the locale
+# archive, so this is done when it can be (root or sudo) and left otherwise.
+ensure_test_locales() {
+  for spec in zh_CN.UTF-8:UTF-8:zh_CN.utf8 zh_CN.GB18030:GB18030:zh_CN.gb18030; do
+    name=${spec%%:*}; rest=${spec#*:}; charset=${rest%%:*}; listed=${rest#*:}
+    locale -a 2>/dev/null | grep -qx "$listed" && continue
+    if [ "$(id -u)" -eq 0 ]; then
+      localedef -i zh_CN -f "$charset" "$name" || echo "build.sh: could not generate $name; its tests will skip" >&2
+    elif command -v sudo >/dev/null 2>&1; then
+      sudo localedef -i zh_CN -f "$charset" "$name" || echo "build.sh: could not generate $name; its tests will skip" >&2
+    else
+      echo "build.sh: the $name locale is missing and sudo is not installed; its tests will skip" >&2
+    fi
+  done
+}
+
 build() {
   cmake --preset "$1"
   cmake --build --preset "$1"
@@ -56,6 +73,7 @@ case "$MODE" in
   test)
     # shellcheck disable=SC2086
     install_missing $RUN_PACKAGES $TEST_PACKAGES
+    ensure_test_locales
     build default
     ctest --preset default
     build asan

@@ -1,10 +1,16 @@
 #include "cli_support.h"
 
+#include <getopt.h>
+#include <iconv.h>
+#include <langinfo.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdio>
@@ -103,6 +109,14 @@ std::string TerminalProgress::Line(const std::string& text, std::uint64_t done, 
   // One column stays free: a line that fills the last column wraps on some
   // terminals.
   const std::size_t budget = columns > 1 ? columns - 1 : 0;
+  if (total == kUnknownTotal) {
+    // A stream: how much so far and how fast, no share and no time left.
+    std::string figures = " " + HumanBytes(static_cast<double>(done));
+    if (seconds > 0.2) figures += " " + HumanBytes(static_cast<double>(done) / seconds) + "/s";
+    figures = FitWidth(figures, budget);
+    const std::size_t rest = budget - DisplayWidth(figures);
+    return FitWidth(text, rest) + figures;
+  }
   const std::uint64_t shown = std::min(done, total);
   const unsigned percent = total == 0 ? 100u : static_cast<unsigned>(shown * 100 / total);
   const double rate = seconds > 0.2 ? static_cast<double>(shown) / seconds : 0;
@@ -177,7 +191,7 @@ void TerminalProgress::Draw(bool force) {
   if (!force && drawn_ && now - lastDraw_ < kRedrawEvery) return;
   lastDraw_ = now;
   const double seconds = std::chrono::duration<double>(now - started_).count();
-  const std::string line = Line(text_, done_, total_, seconds, TerminalColumns());
+  const std::string line = ForTerminal(Line(text_, done_, total_, seconds, TerminalColumns()));
   std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
   std::fflush(stderr);
   drawn_ = true;
@@ -185,22 +199,23 @@ void TerminalProgress::Draw(bool force) {
 
 void TerminalPrompter::Notify(const std::string& text) {
   ClearBar();
-  std::cerr << text << std::endl;
+  ReportError(text);
 }
 
 void TerminalPrompter::Inform(const std::string& text, const std::string&) {
   ClearBar();
-  std::cout << text << std::endl;
+  if (informOnStderr_) PrintErr(text + "\n");
+  else PrintOut(text + "\n");
 }
 
 bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) {
   ClearBar();
   if (assumeYes_) return true;
   if (!::isatty(STDIN_FILENO)) {
-    std::cerr << text << " [y/N] n" << std::endl;
+    PrintErr(text + " [y/N] n\n");
     return false;
   }
-  std::cerr << text << " [y/N] " << std::flush;
+  PrintErr(text + " [y/N] ");
   // Read the descriptor itself: a stop signal interrupts the read, and the
   // question then counts as answered with no.
   std::string answer;
@@ -208,13 +223,14 @@ bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) 
     char c = 0;
     const ssize_t n = ::read(STDIN_FILENO, &c, 1);
     if (n < 0 && errno == EINTR) {
-      std::cerr << std::endl;
+      PrintErr("\n");
       return false;
     }
     if (n <= 0 || c == '\n') break;
     answer += c;
   }
-  return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES";
+  // The locale's own yes: 是 as well as y in zh_CN.
+  return ::rpmatch(answer.c_str()) == 1;
 }
 
 namespace {
@@ -258,7 +274,9 @@ const StopSignal& StopOnSignals::signal() const { return g_stop; }
 int StopOnSignals::signalNumber() const { return g_signal; }
 
 void StdoutLog::Append(const std::string& timeText, const std::string& description) {
-  std::cout << timeText << '\t' << description << std::endl;
+  const std::string line = timeText + '\t' + description + '\n';
+  if (onStderr_) PrintErr(line);
+  else PrintOut(line);
 }
 
 std::optional<std::string> CommandLine::Value(const std::string& option) const {
@@ -267,50 +285,162 @@ std::optional<std::string> CommandLine::Value(const std::string& option) const {
   return it->second;
 }
 
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            const CommandSyntax& syntax, int& status) {
-  const auto listed = [](const std::vector<std::string>& names, const std::string& a) {
-    return std::find(names.begin(), names.end(), a) != names.end();
-  };
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, const CommandSyntax& syntax,
+                                            int& status) {
+  std::vector<option> longOptions;
+  // A leading ':' makes a missing value its own answer, told apart from an
+  // unknown option.
+  std::string shortOptions = ":h";
+  for (const OptionSpec& o : syntax.options) {
+    longOptions.push_back({o.longName, o.takesValue ? required_argument : no_argument, nullptr,
+                           o.shortName ? o.shortName : 0x100 + static_cast<int>(longOptions.size())});
+    if (o.shortName) {
+      shortOptions += o.shortName;
+      if (o.takesValue) shortOptions += ':';
+    }
+  }
+  longOptions.push_back({"help", no_argument, nullptr, 'h'});
+  longOptions.push_back({nullptr, 0, nullptr, 0});
+
   const auto fail = [&](std::string message) -> std::optional<CommandLine> {
-    ReportUsageError(message, syntax.usage);
+    ReportUsageError(message);
     status = kExitUsage;
     return std::nullopt;
   };
+  // The option as typed, without a value after '='.
+  const auto typed = [&]() {
+    std::string a = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+    if (a.rfind("--", 0) == 0) return a.substr(0, a.find('='));
+    return std::string("-") + static_cast<char>(optopt);
+  };
+
   CommandLine line;
-  bool optionsDone = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (optionsDone || a.size() < 2 || a[0] != '-') {
-      line.operands.push_back(a);
-    } else if (a == "--") {
-      optionsDone = true;
-    } else if (a == "--help" || a == "-h") {
-      std::cout << syntax.usage;
+  opterr = 0;  // getopt's own messages are English: ours are printed instead
+  optind = 0;  // a fresh scan for every command
+  for (;;) {
+    int index = -1;
+    const int c = ::getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), &index);
+    if (c == -1) break;
+    if (c == 'h') {
+      PrintOut(syntax.usage);
       status = kExitOk;
       return std::nullopt;
-    } else if (listed(syntax.flags, a)) {
-      line.flags.insert(a);
-    } else if (listed(syntax.valueOptions, a)) {
-      if (i + 1 >= args.size()) return fail(std::string(texts::kCliMissingValue) + a);
-      line.values[a] = args[++i];
-    } else {
-      return fail(std::string(texts::kCliUnknownOption) + a);
     }
+    if (c == ':') return fail(std::string(texts::kCliMissingValue) + typed());
+    if (c == '?') {
+      const std::string a = optind > 0 && optind <= argc ? argv[optind - 1] : "";
+      // A long option of ours given a value it does not take.
+      if (optopt != 0 && a.rfind("--", 0) == 0) return fail(std::string(texts::kCliNoValueTaken) + typed());
+      if (optopt != 0) return fail(std::string(texts::kCliUnknownOption) + typed());
+      return fail(std::string(texts::kCliUnknownOption) + a.substr(0, a.find('=')));
+    }
+    const OptionSpec* spec = nullptr;
+    for (std::size_t k = 0; k < syntax.options.size(); ++k) {
+      const OptionSpec& o = syntax.options[k];
+      if (o.shortName ? c == o.shortName : c == 0x100 + static_cast<int>(k)) spec = &o;
+    }
+    if (!spec) return fail(std::string(texts::kCliUnknownOption) + typed());
+    const std::string name = std::string("--") + spec->longName;
+    if (spec->takesValue) line.values[name] = optarg;
+    else line.flags.insert(name);
   }
+  for (int i = optind; i < argc; ++i) line.operands.push_back(argv[i]);
   if (line.operands.size() < syntax.operands) return fail(std::string(texts::kCliMissingArguments));
-  if (line.operands.size() > syntax.operands) return fail(std::string(texts::kCliTooManyArguments));
+  if (line.operands.size() > syntax.operands) {
+    return fail(std::string(texts::kCliTooManyArguments) + line.operands[syntax.operands]);
+  }
   return line;
 }
 
-void ReportFileError(const FileError& e) {
-  std::cerr << DescribeFileError(e) << std::endl;
+const CommandSyntax kSplitSyntax = {
+    .options = {{"batch", 0, false},
+                {"quiet", 0, false},
+                {"no-checksum", 0, false},
+                {"output-dir", 'd', true},
+                {"name", 0, true}},
+    .operands = 2,
+    .usage = texts::kCliSplitUsage,
+};
+const CommandSyntax kInfoSyntax = {.operands = 1, .usage = texts::kCliInfoUsage};
+const CommandSyntax kMergeSyntax = {
+    .options = {{"yes", 0, false}, {"quiet", 0, false}, {"output", 'o', true}},
+    .operands = 1,
+    .usage = texts::kCliMergeUsage,
+};
+const CommandSyntax kVerifySyntax = {.operands = 1, .usage = texts::kCliUsage};
+
+namespace {
+
+// UTF-8 to the terminal's character set; none when that is UTF-8 itself or
+// the C locale's ASCII, where our texts stay UTF-8 (the bytes a terminal
+// without a locale most likely shows).
+iconv_t g_toTerminal = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+void SetUpLocale() {
+  std::setlocale(LC_ALL, "");
+  const std::string codeset = ::nl_langinfo(CODESET);
+  if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.empty()) return;
+  g_toTerminal = ::iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
 }
 
-void ReportStopped() { std::cerr << texts::kStoppedNothingLeft << std::endl; }
+std::string ForTerminal(std::string_view utf8) {
+  if (g_toTerminal == reinterpret_cast<iconv_t>(-1)) return std::string(utf8);
+  std::string out;
+  char buffer[1024];
+  char* in = const_cast<char*>(utf8.data());
+  std::size_t left = utf8.size();
+  ::iconv(g_toTerminal, nullptr, nullptr, nullptr, nullptr);
+  while (left > 0) {
+    char* to = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t r = ::iconv(g_toTerminal, &in, &left, &to, &room);
+    out.append(buffer, static_cast<std::size_t>(to - buffer));
+    if (r == static_cast<std::size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // Not UTF-8 (a name in the terminal's own set), or no form at all in
+      // the target: the byte goes as it is.
+      out += *in++;
+      --left;
+    }
+  }
+  return out;
+}
 
-void ReportUsageError(const std::string& message, std::string_view usage) {
-  std::cerr << message << "\n\n" << usage;
+void PrintOut(std::string_view utf8) {
+  const std::string text = ForTerminal(utf8);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void PrintErr(std::string_view utf8) {
+  const std::string text = ForTerminal(utf8);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+int FinishStandardOutput(int status) {
+  std::cout.flush();
+  const bool failed = !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout);
+  const int e = errno;
+  // Closing is the last chance to hear of a write the system kept back.
+  const bool closeFailed = std::fclose(stdout) != 0;
+  if (failed || closeFailed) {
+    ReportError(std::string(texts::kCliStandardOutput) + ": " + ErrnoReason(failed ? e : errno));
+    return kExitFileError;
+  }
+  return status;
+}
+
+void ReportError(const std::string& what) { PrintErr(std::string(texts::kCliProgramName) + ": " + what + "\n"); }
+
+void ReportFileError(const FileError& e) { ReportError(e.path() + ": " + e.reason()); }
+
+void ReportStopped() { PrintErr(std::string(texts::kStoppedNothingLeft) + "\n"); }
+
+void ReportUsageError(const std::string& message) {
+  ReportError(message);
+  PrintErr(std::string(texts::kCliSeeHelp) + "\n");
 }
 
 }  // namespace fendrill::cli

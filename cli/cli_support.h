@@ -69,6 +69,8 @@ class TerminalPrompter : public Prompter {
  public:
   explicit TerminalPrompter(bool assumeYes = false, TerminalProgress* bar = nullptr)
       : assumeYes_(assumeYes), bar_(bar) {}
+  // The outcome goes to standard error: standard output carries data.
+  void InformOnStandardError() { informOnStderr_ = true; }
   void Notify(const std::string& text) override;
   void Inform(const std::string& text, const std::string& caption) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
@@ -79,6 +81,7 @@ class TerminalPrompter : public Prompter {
   }
   bool assumeYes_;
   TerminalProgress* bar_;
+  bool informOnStderr_ = false;
 };
 
 // SIGINT, SIGTERM and SIGHUP request a stop of the running operation while
@@ -100,9 +103,15 @@ class StopOnSignals {
 class StdoutLog : public OperationLog {
  public:
   void Append(const std::string& timeText, const std::string& description) override;
+  // The record goes to standard error: standard output carries data.
+  void OnStandardError() { onStderr_ = true; }
+
+ private:
+  bool onStderr_ = false;
 };
 
 // What a command was given: its flags, options with a value, and operands.
+// Options are named by their long name ("--output").
 struct CommandLine {
   std::set<std::string> flags;
   std::map<std::string, std::string> values;
@@ -111,18 +120,47 @@ struct CommandLine {
   std::optional<std::string> Value(const std::string& option) const;
 };
 
+struct OptionSpec {
+  const char* longName;  // without the dashes
+  char shortName;        // 0: none
+  bool takesValue;
+};
+
 struct CommandSyntax {
-  std::vector<std::string> flags = {};         // e.g. "--quiet"
-  std::vector<std::string> valueOptions = {};  // e.g. "-o", followed by its value
-  std::size_t operands = 0;                    // exactly this many
+  std::vector<OptionSpec> options = {};  // --help is every command's
+  std::size_t operands = 0;              // exactly this many
   std::string_view usage = {};
 };
 
-// Reads the arguments after the command's name. Nothing when the command is
-// to end at once with `status`: its help was printed (0) or the arguments
-// are wrong (2, with the usage on standard error). "--" ends the options.
-std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args,
-                                            const CommandSyntax& syntax, int& status);
+// The options of each command. verify's entry in the command table, and its
+// own usage text, come with its command.
+extern const CommandSyntax kSplitSyntax;
+extern const CommandSyntax kInfoSyntax;
+extern const CommandSyntax kMergeSyntax;
+extern const CommandSyntax kVerifySyntax;
+
+// Reads a command's arguments with getopt_long: argv[0] is the command's
+// name. Nothing when the command is to end at once with `status`: its help
+// was printed (0) or the arguments are wrong (2, one line naming the problem
+// and the hint on standard error). "--" ends the options.
+std::optional<CommandLine> ParseCommandLine(int argc, char** argv, const CommandSyntax& syntax,
+                                            int& status);
+
+// The user's locale for messages, answers and the terminal's character set.
+// Called once, first thing.
+void SetUpLocale();
+// A UTF-8 text in the terminal's character set. Bytes that are not UTF-8
+// (a name typed in a GB18030 terminal) are passed as they are.
+std::string ForTerminal(std::string_view utf8);
+// Prints on standard output / standard error in the terminal's character set.
+void PrintOut(std::string_view utf8);
+void PrintErr(std::string_view utf8);
+// Flushes and closes standard output; a write that failed on it (a full
+// disk, a closed pipe) is reported and turns `status` into 3.
+int FinishStandardOutput(int status);
+
+// "fendrill-cli: <what>" on standard error.
+void ReportError(const std::string& what);
 
 // Prints the file layer's error on standard error.
 void ReportFileError(const FileError& e);
@@ -153,6 +191,7 @@ int RunReportingFileErrors(TerminalProgress& progress, const StopOnSignals* sign
     return 128 + (signals ? signals->signalNumber() : 0);
   }
 }
-void ReportUsageError(const std::string& message, std::string_view usage);
+// The problem in one line, then the hint to the help; status 2 follows.
+void ReportUsageError(const std::string& message);
 
 }  // namespace fendrill::cli

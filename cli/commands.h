@@ -1,14 +1,11 @@
-// The commands of fendrill-cli. Each takes the arguments after its name and
-// returns the exit status.
+// The commands of fendrill-cli. Each takes its own name and the arguments
+// after it, as getopt_long reads them, and returns the exit status.
 #pragma once
-
-#include <string>
-#include <vector>
 
 namespace fendrill::cli {
 
-int RunSplit(const std::vector<std::string>& args);
-int RunInfo(const std::vector<std::string>& args);
-int RunMerge(const std::vector<std::string>& args);
+int RunSplit(int argc, char** argv);
+int RunInfo(int argc, char** argv);
+int RunMerge(int argc, char** argv);
 
 }  // namespace fendrill::cli

@@ -1,7 +1,6 @@
 // What the terminal's commands need around discovery.
 #pragma once
 
-#include <iostream>
 #include <memory>
 
 #include "cli_support.h"

@@ -1,5 +1,3 @@
-#include <iostream>
-
 #include "cli_support.h"
 #include "cli_texts.h"
 #include "commands.h"
@@ -20,15 +18,15 @@ class PrintingSink : public TerminalDiscoverySink {
 
  private:
   static void Line(std::string_view label, const std::string& value) {
-    std::cout << label << '\t' << value << std::endl;
+    PrintOut(std::string(label) + '\t' + value + '\n');
   }
 };
 
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& args) {
+int RunInfo(int argc, char** argv) {
   int status = kExitOk;
-  auto line = ParseCommandLine(args, {.operands = 1, .usage = texts::kCliInfoUsage}, status);
+  auto line = ParseCommandLine(argc, argv, kInfoSyntax, status);
   if (!line) return status;
 
   PosixFileService files;

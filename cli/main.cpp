@@ -1,28 +1,70 @@
 // fendrill-cli: the piece engine driven from a terminal.
-#include <iostream>
+#include <getopt.h>
+
 #include <string>
-#include <vector>
 
 #include "cli_support.h"
 #include "cli_texts.h"
 #include "commands.h"
 
-int main(int argc, char** argv) {
-  using namespace fendrill;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) {
-    cli::ReportUsageError(std::string(texts::kCliMissingArguments), texts::kCliUsage);
+#ifndef FENDRILL_VERSION
+#error "fendrill-cli is built with FENDRILL_VERSION, the project's version"
+#endif
+
+namespace {
+
+using namespace fendrill;
+
+struct Command {
+  std::string_view name;
+  int (*run)(int argc, char** argv);
+};
+
+// verify joins this table with its command.
+constexpr Command kCommands[] = {
+    {"split", cli::RunSplit},
+    {"info", cli::RunInfo},
+    {"merge", cli::RunMerge},
+};
+
+int Run(int argc, char** argv) {
+  // The program's own options stand before the command: '+' stops at it.
+  static const option kOptions[] = {
+      {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0},
+  };
+  opterr = 0;
+  for (;;) {
+    const int c = ::getopt_long(argc, argv, "+h", kOptions, nullptr);
+    if (c == -1) break;
+    if (c == 'h') {
+      cli::PrintOut(texts::kCliUsage);
+      return cli::kExitOk;
+    }
+    if (c == 'V') {
+      cli::PrintOut(std::string(texts::kCliProgramName) + " " + FENDRILL_VERSION + "\n");
+      return cli::kExitOk;
+    }
+    const std::string typed = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
+    cli::ReportUsageError(std::string(texts::kCliUnknownOption) + typed.substr(0, typed.find('=')));
     return cli::kExitUsage;
   }
-  const std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << texts::kCliUsage;
-    return cli::kExitOk;
+  if (optind >= argc) {
+    cli::ReportUsageError(std::string(texts::kCliMissingCommand));
+    return cli::kExitUsage;
   }
-  if (command == "split") return cli::RunSplit(args);
-  if (command == "info") return cli::RunInfo(args);
-  if (command == "merge") return cli::RunMerge(args);
-  cli::ReportUsageError(std::string(texts::kCliUnknownCommand) + command, texts::kCliUsage);
+  const std::string command = argv[optind];
+  for (const Command& c : kCommands) {
+    if (command == c.name) return c.run(argc - optind, argv + optind);
+  }
+  cli::ReportUsageError(std::string(texts::kCliUnknownCommand) + command);
   return cli::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cli::SetUpLocale();
+  return cli::FinishStandardOutput(Run(argc, argv));
 }

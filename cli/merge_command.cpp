@@ -1,42 +1,52 @@
-#include <iostream>
 #include <optional>
 
 #include "cli_support.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
+#include "paths.h"
+#include "standard_streams.h"
 
 namespace fendrill::cli {
 
-int RunMerge(const std::vector<std::string>& args) {
+int RunMerge(int argc, char** argv) {
   int status = kExitOk;
-  auto line = ParseCommandLine(args,
-                               {.flags = {"--yes", "--quiet"},
-                                .valueOptions = {"-o"},
-                                .operands = 1,
-                                .usage = texts::kCliMergeUsage},
-                               status);
+  auto line = ParseCommandLine(argc, argv, kMergeSyntax, status);
   if (!line) return status;
   const bool yes = line->Has("--yes");
   const bool quiet = line->Has("--quiet");
-  const std::optional<std::string> outputName = line->Value("-o");
+  const std::optional<std::string> output = line->Value("--output");
+  const bool toStandardOutput = output && *output == "-";
 
   PosixFileService files;
   TerminalProgress progress(!quiet);
   TerminalPrompter prompter(yes, &progress);
   DiscoveryPrompter discoveryPrompter;
   StdoutLog log;
+  std::unique_ptr<OpenFile> stream;
+  if (toStandardOutput) {
+    // Standard output carries the joined bytes and nothing else.
+    stream = StandardOutput();
+    prompter.InformOnStandardError();
+    log.OnStandardError();
+  }
   TerminalDiscoverySink sink;
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     auto info = DiscoverPieceSet(
         {.files = files, .chosenPath = line->operands[0], .prompter = discoveryPrompter, .sink = sink});
     if (!info) return kExitFileError;
+    // As in every terminal tool, a relative -o is taken in the current
+    // directory; without one the output stays beside the pieces.
+    std::string outputName = info->proposedName.value_or(info->pieceTitle);
+    if (toStandardOutput) outputName = std::string(texts::kCliStandardOutput);
+    else if (output) outputName = output->empty() ? std::string() : AbsolutePath(*output);
     const MergeOutcome outcome = MergePieces({
         .files = files,
         .set = *info,
-        .outputName = outputName ? *outputName : info->proposedName.value_or(info->pieceTitle),
+        .outputName = outputName,
         .firstPiece = sink.firstPiece.get(),
+        .outputStream = stream.get(),
         .progress = progress,
         .prompter = prompter,
         .log = log,

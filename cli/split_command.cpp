@@ -1,67 +1,104 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <iostream>
 #include <optional>
+#include <variant>
 
 #include "cli_support.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "paths.h"
 #include "split.h"
+#include "standard_streams.h"
 
 namespace fendrill::cli {
 
 namespace {
 
 struct ParsedSize {
-  std::uint32_t value;  // as the size field reads it: past the largest, 0
+  std::uint32_t value;
   int unit;
 };
+enum class SizeProblem { Unreadable, TooLarge };
 
-// "700MB", "64kb", "1000B", "12" (KB).
-std::optional<ParsedSize> ParseSize(const std::string& text) {
+// "700MB", "64kb", "4G", "1000B", "12" (KB): the number and the engine's
+// unit. A gigabyte is 1024 MB, the largest unit the engine takes.
+std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
-  if (digits == 0) return std::nullopt;
+  if (digits == 0) return SizeProblem::Unreadable;
   std::string unit = text.substr(digits);
   std::transform(unit.begin(), unit.end(), unit.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   int u;
-  if (unit.empty() || unit == "KB" || unit == "K") u = kUnitKB;
-  else if (unit == "MB" || unit == "M") u = kUnitMB;
+  std::uint64_t factor = 1;
+  if (unit.empty() || unit == "KB" || unit == "K" || unit == "KIB") u = kUnitKB;
+  else if (unit == "MB" || unit == "M" || unit == "MIB") u = kUnitMB;
+  else if (unit == "GB" || unit == "G" || unit == "GIB") u = kUnitMB, factor = 1024;
   else if (unit == "B" || unit == "BYTE") u = kUnitByte;
-  else return std::nullopt;
+  else return SizeProblem::Unreadable;
   std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + digits, value);
-  if (error == std::errc::result_out_of_range || value > kLargestSizeValue) value = 0;
-  (void)end;
-  return ParsedSize{static_cast<std::uint32_t>(value), u};
+  const auto result = std::from_chars(text.data(), text.data() + digits, value);
+  if (result.ec == std::errc::result_out_of_range || value > kLargestSizeValue / factor) {
+    return SizeProblem::TooLarge;
+  }
+  return ParsedSize{static_cast<std::uint32_t>(value * factor), u};
 }
 
 }  // namespace
 
-int RunSplit(const std::vector<std::string>& args) {
+int RunSplit(int argc, char** argv) {
   int status = kExitOk;
-  auto line = ParseCommandLine(
-      args, {.flags = {"--batch", "--quiet"}, .operands = 2, .usage = texts::kCliSplitUsage}, status);
+  auto line = ParseCommandLine(argc, argv, kSplitSyntax, status);
   if (!line) return status;
   const bool batch = line->Has("--batch");
   const bool quiet = line->Has("--quiet");
+  // Parsed here so that the set's checksum can be turned off where it is
+  // written; this tree writes none yet.
+  [[maybe_unused]] const bool noChecksum = line->Has("--no-checksum");
+  const std::optional<std::string> name = line->Value("--name");
+  const std::string outputFolder = line->Value("--output-dir").value_or("");
   const std::vector<std::string>& operands = line->operands;
-  auto size = ParseSize(operands[1]);
-  if (!size) {
-    ReportUsageError(std::string(texts::kCliBadSize) + operands[1], texts::kCliSplitUsage);
+  const std::string& path = operands[0];
+  const bool streamed = path == "-";
+
+  const auto size = ParseSize(operands[1]);
+  if (const auto* problem = std::get_if<SizeProblem>(&size)) {
+    ReportUsageError(std::string(*problem == SizeProblem::TooLarge ? texts::kCliSizeTooLarge : texts::kCliBadSize) +
+                     operands[1]);
     return kExitUsage;
   }
+  if (streamed && !name) {
+    ReportUsageError(std::string(texts::kCliStreamNeedsName));
+    return kExitUsage;
+  }
+  if (!streamed && name) {
+    ReportUsageError(std::string(texts::kCliNameNotForFile));
+    return kExitUsage;
+  }
+  if (name && (name->empty() || name->find('/') != std::string::npos || *name == "." || *name == "..")) {
+    ReportUsageError(std::string(texts::kCliBadStreamName) + *name);
+    return kExitUsage;
+  }
+  const ParsedSize piece = std::get<ParsedSize>(size);
 
   PosixFileService files;
-  const std::string& path = operands[0];
-  Opened source = files.OpenReadExclusive(path);
-  if (!source) {
-    // The source could not be had at all (missing, a folder, in use).
-    ReportFileError(source.error());
+  if (!outputFolder.empty() && !files.IsFolder(outputFolder)) {
+    // Missing, or a file: say which, as an open would.
+    ReportFileError(FileError(AbsolutePath(outputFolder), files.Exists(outputFolder) ? ENOTDIR : ENOENT));
     return kExitFileError;
+  }
+  std::unique_ptr<OpenFile> input;
+  if (streamed) {
+    input = StandardInput();
+  } else {
+    Opened source = files.OpenReadExclusive(path);
+    if (!source) {
+      // The source could not be had at all (missing, a folder, in use).
+      ReportFileError(source.error());
+      return kExitFileError;
+    }
+    input = std::move(source);
   }
   TerminalProgress progress(!quiet);
   TerminalPrompter prompter(false, &progress);
@@ -70,10 +107,12 @@ int RunSplit(const std::vector<std::string>& args) {
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     return OutcomeStatus(SplitFile({
         .files = files,
-        .source = *source,
-        .sourceName = BaseName(path),
-        .sizeValue = size->value,
-        .unit = size->unit,
+        .source = *input,
+        .sourceName = streamed ? *name : BaseName(path),
+        .streamed = streamed,
+        .outputFolder = outputFolder,
+        .sizeValue = piece.value,
+        .unit = piece.unit,
         .createBatch = batch,
         .progress = progress,
         .prompter = prompter,

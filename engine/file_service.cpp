@@ -162,11 +162,17 @@ bool PosixFileService::IsFolder(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PosixFileService::IsSpecial(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode);
+}
+
 void PosixFileService::MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return;
   int e = errno;
   if (e == EEXIST && IsFolder(path)) return;
-  ThrowFileError(path, e == EEXIST ? ENOTDIR : e);
+  // EEXIST here: the name is taken by a file.
+  ThrowFileError(path, e);
 }
 
 void PosixFileService::Remove(const std::string& path) {

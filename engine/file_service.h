@@ -94,6 +94,9 @@ class FileService {
   // Whether a regular file (or anything but a folder) of that name exists.
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsFolder(const std::string& path) = 0;
+  // Whether the name is taken by something that is neither a regular file
+  // nor a folder (a device, a FIFO, a socket, or a link to one).
+  virtual bool IsSpecial(const std::string& /*path*/) { return false; }
   // Make a folder; an existing folder is fine. Raises FileError otherwise.
   virtual void MakeFolder(const std::string& path) = 0;
   // Remove a file; a missing one is fine. Raises FileError otherwise.
@@ -117,6 +120,7 @@ class PosixFileService : public FileService {
   std::unique_ptr<FolderReader> OpenFolder(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool IsFolder(const std::string& path) override;
+  bool IsSpecial(const std::string& path) override;
   void MakeFolder(const std::string& path) override;
   void Remove(const std::string& path) override;
   bool RemoveEmptyFolder(const std::string& path) override;

@@ -20,8 +20,12 @@ class ProgressSink {
   // Paint now: the operation does not return to any event loop until it ends.
   virtual void Repaint() = 0;
   // Bytes copied so far of all the operation will copy; after every chunk.
+  // The total is kUnknownTotal while a stream is read to its end.
   virtual void SetBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
+
+// The total of an operation whose source is a stream.
+inline constexpr std::uint64_t kUnknownTotal = ~std::uint64_t{0};
 
 // A front end that shows no progress passes this.
 class SilentProgress : public ProgressSink {

@@ -150,7 +150,7 @@ MergeOutcome MergePieces(const MergeRequest& r) {
   const PieceSetInfo& set = r.set;
   if (r.outputName.empty()) return refuse(Refusal::EmptyName, Text(texts::kMergeEmptyName));
   if (!r.firstPiece) return refuse(Refusal::NotHeld, Text(texts::kMergeOpenAgain));
-  const std::string outputPath = OutputPath(set.folder, r.outputName);
+  const std::string outputPath = r.outputStream ? r.outputName : OutputPath(set.folder, r.outputName);
   const auto piecePath = [&](std::uint64_t k) { return JoinPath(set.folder, PieceName(set.pieceTitle, k)); };
 
   // One set: every piece but the last as long as the first, the last not
@@ -168,8 +168,15 @@ MergeOutcome MergePieces(const MergeRequest& r) {
     expected += lengths[i];
   }
 
-  if (r.files.IsFolder(outputPath)) ThrowFileError(outputPath, EISDIR);
-  const bool replacing = r.files.Exists(outputPath);
+  if (!r.outputStream) {
+    if (r.files.IsFolder(outputPath)) ThrowFileError(outputPath, EISDIR);
+    // A device, a FIFO or a link to one is not a file to replace, and
+    // nothing in /dev is ever replaced.
+    if (r.files.IsSpecial(outputPath) || outputPath.rfind("/dev/", 0) == 0) {
+      throw FileError(outputPath, 0, Text(texts::kMergeNotRegularOutput));
+    }
+  }
+  const bool replacing = !r.outputStream && r.files.Exists(outputPath);
   if (replacing) {
     const std::string question = Text(texts::kMergeReplacePrefix) + r.outputName +
                                  Text(texts::kMergeReplaceSuffix);
@@ -192,9 +199,12 @@ MergeOutcome MergePieces(const MergeRequest& r) {
   bytes.Start();
   r.progress.Repaint();
 
-  std::unique_ptr<OpenFile> output =
-      r.files.CreateTemporary(FolderOf(outputPath), TemporaryPrefix(BaseName(outputPath)));
-  const std::string temporaryPath = output->FullPath();
+  std::unique_ptr<OpenFile> output;
+  if (!r.outputStream) {
+    output = r.files.CreateTemporary(FolderOf(outputPath), TemporaryPrefix(BaseName(outputPath)));
+  }
+  OpenFile& sink = r.outputStream ? *r.outputStream : *output;
+  const std::string temporaryPath = output ? output->FullPath() : std::string();
   std::uint64_t written = 0;
   bool addsUp = true;
   try {
@@ -214,7 +224,7 @@ MergeOutcome MergePieces(const MergeRequest& r) {
       }
       // Exactly the discovered length, then the piece's length now: a piece
       // that changed since discovery shows in one or the other.
-      const std::uint64_t moved = CopyBytes(*piece, *output, length, buffer, onChunk);
+      const std::uint64_t moved = CopyBytes(*piece, sink, length, buffer, onChunk);
       written += moved;
       if (moved != length || piece->Length() != length) addsUp = false;
       opened.reset();
@@ -223,7 +233,9 @@ MergeOutcome MergePieces(const MergeRequest& r) {
       r.progress.Repaint();
     }
     ThrowIfStopped(r.stop);
-    if (addsUp) {
+    if (r.outputStream) {
+      // Written as it went: there is nothing to put in place.
+    } else if (addsUp) {
       // Replacing a file must not lose it to a crash that persists the
       // rename before the data. A new name destroys nothing, and the pieces
       // are still there, so it is not worth waiting for the disk.
@@ -237,14 +249,16 @@ MergeOutcome MergePieces(const MergeRequest& r) {
   } catch (...) {
     output.reset();
     try {
-      r.files.Remove(temporaryPath);
+      if (!temporaryPath.empty()) r.files.Remove(temporaryPath);
     } catch (const FileError&) {
       // The first error is the one to report.
     }
     throw;
   }
 
-  if (!addsUp) r.prompter.Notify(Text(texts::kMergeChangedDuring));
+  if (!addsUp) {
+    r.prompter.Notify(Text(r.outputStream ? texts::kMergeChangedDuringStream : texts::kMergeChangedDuring));
+  }
   r.prompter.Inform(Text(addsUp ? texts::kMergeSucceeded : texts::kMergeFailed),
                     Text(texts::kAppCaption));
   r.progress.Hide();

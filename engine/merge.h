@@ -80,6 +80,10 @@ struct MergeRequest {
   // longer held: the merge then writes nothing and asks for the set to be
   // opened again.
   OpenFile* firstPiece = nullptr;
+  // When set, the joined bytes go straight to this stream (standard output)
+  // as they are copied, and outputName only names it; nothing is put in
+  // place and nothing is asked.
+  OpenFile* outputStream = nullptr;
   // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
   Prompter& prompter;

@@ -50,25 +50,31 @@ SplitOutcome SplitFile(const SplitRequest& r) {
   };
   OpenFile& source = r.source;
   // A split stopped by an error may have left the source part-read.
-  source.Rewind();
-  const std::uint64_t total = source.Length();
+  if (!r.streamed) source.Rewind();
+  const std::uint64_t total = r.streamed ? kUnknownTotal : source.Length();
   const std::uint64_t pieceSize = PieceSizeBytes(r.sizeValue, r.unit);
 
   if (pieceSize == 0) return refuse(Refusal::SizeZero, texts::kSplitSizeZero);
-  if (pieceSize > total) return refuse(Refusal::PieceLarger, texts::kSplitPieceLarger);
-  if (pieceSize < total / 1000) return refuse(Refusal::TooManyPieces, texts::kSplitTooManyPieces);
+  if (!r.streamed) {
+    if (pieceSize > total) return refuse(Refusal::PieceLarger, texts::kSplitPieceLarger);
+    if (pieceSize < total / 1000) return refuse(Refusal::TooManyPieces, texts::kSplitTooManyPieces);
+  }
   CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, kCopyBufferSize)));
 
-  const std::string title = source.DisplayTitle();
+  const std::string title = r.streamed ? r.sourceName : source.DisplayTitle();
+  const std::string sourcePath = r.streamed ? r.sourceName : source.FullPath();
   r.progress.Show();
   r.progress.SetText(Text(texts::kSplitProgressStart));
-  r.progress.SetRange(total / pieceSize);
+  r.progress.SetRange(r.streamed ? 0 : total / pieceSize);
   r.progress.SetPos(1);
   ByteProgress bytes(r.progress, total, r.stop);
   bytes.Start();
   r.progress.Repaint();
 
-  const std::string folder = JoinPath(FolderOf(source.FullPath()), PiecesFolderName(source.FileName()));
+  const std::string parent = !r.outputFolder.empty() ? AbsolutePath(r.outputFolder)
+                             : r.streamed            ? AbsolutePath(".")
+                                                     : FolderOf(source.FullPath());
+  const std::string folder = JoinPath(parent, PiecesFolderName(r.streamed ? title : source.FileName()));
   const bool folderExisted = r.files.IsFolder(folder);
   r.files.MakeFolder(folder);
 
@@ -109,7 +115,8 @@ SplitOutcome SplitFile(const SplitRequest& r) {
       r.files.Remove(stale);
     }
 
-    success = lastRead + (count - 1) * pieceSize == total;
+    // A stream's length is what was read of it.
+    success = r.streamed || lastRead + (count - 1) * pieceSize == total;
 
     const std::string batchPath = JoinPath(folder, SelfMergeFileName(title));
     std::optional<std::string> line;
@@ -140,7 +147,7 @@ SplitOutcome SplitFile(const SplitRequest& r) {
   r.prompter.Inform(Text(success ? texts::kSplitSucceeded : texts::kSplitFailed),
                     Text(texts::kAppCaption));
   r.progress.Hide();
-  AppendSplitRecord(r.log, r.files, source.FullPath(), count);
+  AppendSplitRecord(r.log, r.files, sourcePath, count);
 
   outcome.kind = OperationOutcome::Finished;
   outcome.bytesAddUp = success;

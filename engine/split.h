@@ -30,8 +30,16 @@ struct SplitRequest {
   // The source, opened for reading when the user chose it. The caller keeps
   // it; a finished split has no more use for it.
   OpenFile& source;
-  // The source's file name without folder, as the user chose it.
+  // The source's file name without folder, as the user chose it; for a
+  // stream, the name that titles the set.
   std::string sourceName;
+  // A stream (a pipe on standard input): read to its end, never rewound, its
+  // length unknown until then. The set is titled by sourceName, and the
+  // checks that need the source's length are not made.
+  bool streamed = false;
+  // The folder the pieces folder is made in; empty: beside the source (a
+  // stream's: the current directory).
+  std::string outputFolder = {};
   std::uint32_t sizeValue = 0;
   int unit = kUnitKB;
   bool createBatch = false;

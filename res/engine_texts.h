@@ -55,7 +55,7 @@ inline constexpr ErrnoText kErrnoTexts[] = {
     {ENOSPC, "磁盘空间不足"},
     {EDQUOT, "超出磁盘配额"},
     {EROFS, "文件系统为只读"},
-    {EEXIST, "同名文件已存在"},
+    {EEXIST, "已存在同名文件"},
     {EISDIR, "这是一个目录"},
     {ENOTDIR, "路径中的某一级不是目录"},
     {ENAMETOOLONG, "文件名太长"},
@@ -88,5 +88,13 @@ inline constexpr std::string_view kMergeMismatchSuffix =
 // Bytes copied differ from the pieces' lengths: a piece changed meanwhile.
 inline constexpr std::string_view kMergeChangedDuring =
     "合并期间有子文件被改动，合并结果已丢弃。";
+// The same, when the bytes went to standard output as they were copied.
+inline constexpr std::string_view kMergeChangedDuringStream =
+    "合并期间有子文件被改动：已经写到标准输出的内容不是原文件。";
+// An output name taken by a device, a FIFO or a link to one, or in /dev.
+inline constexpr std::string_view kMergeNotRegularOutput = "不是普通文件，不能替换";
+// A reason the C library has no text for in the user's language: the errno
+// name and number follow.
+inline constexpr std::string_view kErrnoUnknownReason = "系统错误 ";
 
 }  // namespace fendrill::texts

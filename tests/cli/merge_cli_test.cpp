@@ -42,16 +42,16 @@ TEST(CliInfo, UnopenablePieceAndUsageErrors) {
   EXPECT_EQ(missing.status, 3);
   EXPECT_EQ(missing.out, "");
   // The path and the reason, as split reports a source it cannot open.
-  EXPECT_EQ(missing.err, "文件操作失败：" + dir / "x.001" + "\n原因：文件或目录不存在\n");
+  EXPECT_EQ(missing.err, "fendrill-cli: " + dir / "x.001" + ": 文件或目录不存在\n");
   Result relative = Cli({"info", "missing.001"}, dir.path().string());
   EXPECT_EQ(relative.status, 3);
-  EXPECT_EQ(relative.err, "文件操作失败：" + dir / "missing.001" + "\n原因：文件或目录不存在\n");
+  EXPECT_EQ(relative.err, "fendrill-cli: " + dir / "missing.001" + ": 文件或目录不存在\n");
 
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"info"}, {"info", "a.001", "b.001"}, {"info", "--bogus", "a.001"}}) {
     Result r = Cli(args);
     EXPECT_EQ(r.status, 2) << args.size();
-    EXPECT_NE(r.err.find("用法: fendrill-cli info"), std::string::npos);
+    EXPECT_NE(r.err.find("用 fendrill-cli --help 查看用法。"), std::string::npos);
   }
   Result help = Cli({"info", "--help"});
   EXPECT_EQ(help.status, 0);
@@ -78,14 +78,14 @@ TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
   EXPECT_EQ(ReadFile(dir / "report.doc"), joined);
 }
 
-TEST(CliMerge, RelativeNameIsTakenInThePiecesFolder) {
+TEST(CliMerge, RelativeNameIsTakenInTheCurrentDirectory) {
   TempDir dir;
   TempDir cwd;
   const std::string joined = MakeSet(dir, "a", {50, 5}, 3);
   Result r = Cli({"merge", "--quiet", "-o", "joined.bin", dir / "a.001"}, cwd.path().string());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadFile(dir / "joined.bin"), joined);
-  EXPECT_TRUE(ListFolder(cwd.path().string()).empty());
+  EXPECT_EQ(ReadFile(cwd / "joined.bin"), joined);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002"}));
 }
 
 TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
@@ -93,13 +93,13 @@ TEST(CliMerge, ExistingOutputIsKeptWithoutATerminalAndReplacedWithYes) {
   const std::string joined = MakeSet(dir, "a", {50, 5}, 3);
   WriteFile(dir / "out", PatternBytes(500));
 
-  Result declined = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
+  Result declined = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"}, dir.path().string());
   EXPECT_EQ(declined.status, 1);
-  EXPECT_NE(declined.err.find("文件out已存在，要覆盖吗"), std::string::npos);
+  EXPECT_NE(declined.err.find("文件" + dir / "out" + "已存在，要覆盖吗"), std::string::npos) << declined.err;
   EXPECT_EQ(declined.out, "");
   EXPECT_EQ(ReadFile(dir / "out"), PatternBytes(500));
 
-  Result replaced = Cli({"merge", "--quiet", "--yes", "-o", "out", dir / "a.001"});
+  Result replaced = Cli({"merge", "--quiet", "--yes", "-o", "out", dir / "a.001"}, dir.path().string());
   EXPECT_EQ(replaced.status, 0);
   EXPECT_EQ(ReadFile(dir / "out"), joined);
   EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "out"}));
@@ -117,20 +117,20 @@ TEST(CliMerge, DamagedSetIsRefused) {
 TEST(CliMerge, FileErrorsAndUsageErrors) {
   TempDir dir;
   MakeSet(dir, "a", {50, 5}, 3);
-  Result noFolder = Cli({"merge", "--quiet", "-o", "no/such/out", dir / "a.001"});
+  Result noFolder = Cli({"merge", "--quiet", "-o", dir / "no/such/out", dir / "a.001"});
   EXPECT_EQ(noFolder.status, 3);
-  EXPECT_NE(noFolder.err.find("文件操作失败："), std::string::npos);
+  EXPECT_EQ(noFolder.err.rfind("fendrill-cli: " + dir / "no/such", 0), 0u) << noFolder.err;
   EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002"}));
 
   Result missing = Cli({"merge", dir / "b.001"});
   EXPECT_EQ(missing.status, 3);
-  EXPECT_EQ(missing.err, "文件操作失败：" + dir / "b.001" + "\n原因：文件或目录不存在\n");
+  EXPECT_EQ(missing.err, "fendrill-cli: " + dir / "b.001" + ": 文件或目录不存在\n");
 
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"merge"}, {"merge", "-o"}, {"merge", "--force", "a.001"}, {"merge", "a.001", "b.001"}}) {
     Result r = Cli(args);
     EXPECT_EQ(r.status, 2) << args.back();
-    EXPECT_NE(r.err.find("用法: fendrill-cli merge"), std::string::npos);
+    EXPECT_NE(r.err.find("用 fendrill-cli --help 查看用法。"), std::string::npos);
   }
 }
 
@@ -153,7 +153,7 @@ TEST_P(CliPeers, SetsCutByEitherToolComeBackByteIdentical) {
   const std::string cut = "cd " + Quote(dir / "gnu") + " && split -b " + GetParam().pieceSize +
                           " -a 3 --numeric-suffixes=1 file.bin file.bin.";
   ASSERT_EQ(std::system(cut.c_str()), 0);
-  Result gnu = Cli({"merge", "--quiet", "-o", "joined", dir / "gnu/file.bin.001"});
+  Result gnu = Cli({"merge", "--quiet", "-o", dir / "gnu/joined", dir / "gnu/file.bin.001"});
   EXPECT_EQ(gnu.status, 0) << gnu.err;
   EXPECT_TRUE(ReadFile(dir / "gnu/joined") == source);
 

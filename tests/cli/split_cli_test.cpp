@@ -67,15 +67,15 @@ TEST_F(SplitCliTest, ExitStatusesTellRefusalsUsageAndFileErrorsApart) {
     std::string errContains;
   } cases[] = {
       {{"split", dir / "ten.bin", "0"}, 1, std::string(texts::kSplitSizeZero)},
-      {{"split", dir / "ten.bin", "3000000000B"}, 1, std::string(texts::kSplitSizeZero)},
+      {{"split", dir / "ten.bin", "3000000000B"}, 2, "子文件大小超出上限"},
       {{"split", dir / "ten.bin", "1KB"}, 1, std::string(texts::kSplitPieceLarger)},
       {{"split", dir / "big.bin", "1999B"}, 1, std::string(texts::kSplitTooManyPieces)},
-      {{"split", dir / "ten.bin"}, 2, "用法"},
+      {{"split", dir / "ten.bin"}, 2, "参数不足"},
       {{"split", dir / "ten.bin", "12XB"}, 2, "12XB"},
       {{"split", "--frobnicate", dir / "ten.bin", "1B"}, 2, "--frobnicate"},
-      {{"split", dir / "ten.bin", "1B", "extra"}, 2, "用法"},
+      {{"split", dir / "ten.bin", "1B", "extra"}, 2, "参数太多"},
       {{"shred", dir / "ten.bin"}, 2, "shred"},
-      {{}, 2, "用法"},
+      {{}, 2, "缺少命令"},
       {{"split", dir / "missing.bin", "1B"}, 3, dir / "missing.bin"},
       {{"split", dir.path().string(), "1B"}, 3, dir.path().string()},
   };
@@ -97,8 +97,7 @@ TEST_F(SplitCliTest, AFileInTheWayIsTheFileLayersErrorWithPathAndReason) {
   WriteFile(dir / "a.bin子文件", "not a folder");
   auto r = RunCli({"split", dir / "a.bin", "1KB"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find(std::string(texts::kFileErrorHeading) + dir / "a.bin子文件"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find(texts::kFileErrorReasonLead), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "fendrill-cli: " + dir / "a.bin子文件" + ": 已存在同名文件\n");
 }
 
 TEST_F(SplitCliTest, HelpExplainsTheCommands) {

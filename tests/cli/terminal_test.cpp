@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -198,6 +200,48 @@ TEST_P(TerminalStopSignal, AtTheReplacementQuestionStopsWith128PlusTheSignalAndL
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalStopSignal,
                          ::testing::Values(SignalCase{SIGINT}, SignalCase{SIGTERM}, SignalCase{SIGHUP}),
+                         PrintedName());
+
+struct AnswerCase {
+  const char* locale;
+  const char* answer;
+  bool replaces;
+};
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << c.locale << " " << (c.replaces ? "yes" : "no") << " " << (static_cast<unsigned char>(c.answer[0]) < 0x80 ? c.answer : "hanzi");
+}
+
+class TerminalAnswer : public ::testing::TestWithParam<AnswerCase> {};
+
+// The replacement question takes the locale's yes: 是 as well as y in zh_CN.
+TEST_P(TerminalAnswer, TheLocalesYesReplacesAndAnythingElseKeeps) {
+  const AnswerCase& c = GetParam();
+  const locale_t available = ::newlocale(LC_ALL_MASK, c.locale, static_cast<locale_t>(0));
+  if (!available) GTEST_SKIP() << "the " << c.locale << " locale is not generated on this machine";
+  ::freelocale(available);
+  TempDir dir;
+  const std::string first = SetWithExistingOutput(dir);
+  const std::string joined = ReadFile(dir / "a.001") + ReadFile(dir / "a.002") + ReadFile(dir / "a.003");
+  ::setenv("LC_ALL", c.locale, 1);
+  bool answered = false;
+  const PtyResult r = RunOnTerminal({"merge", "--quiet", first}, 80, false, [&](const std::string& out, pid_t, int terminal) {
+    if (!answered && out.find("[y/N]") != std::string::npos) {
+      answered = true;
+      const std::string line = std::string(c.answer) + "\n";
+      ASSERT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+  });
+  ::unsetenv("LC_ALL");
+  ASSERT_TRUE(answered) << r.output;
+  EXPECT_EQ(r.status, c.replaces ? 0 : 1) << r.output;
+  if (c.replaces) EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
+  else EXPECT_EQ(ReadFile(dir / "a.txt"), "old contents");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, TerminalAnswer,
+                         ::testing::Values(AnswerCase{"zh_CN.UTF-8", "是", true}, AnswerCase{"zh_CN.UTF-8", "y", true},
+                                           AnswerCase{"zh_CN.UTF-8", "否", false}, AnswerCase{"zh_CN.UTF-8", "", false},
+                                           AnswerCase{"C", "y", true}, AnswerCase{"C", "是", false}),
                          PrintedName());
 
 TEST(TerminalStop, AnIgnoredSigintStaysIgnoredAndTheQuestionStillTakesItsAnswer) {

@@ -34,6 +34,7 @@ struct Merge {
   MergeOutcome summary;
   SilentProgress silent;
   const StopSignal* stop = nullptr;
+  OpenFile* stream = nullptr;
 
   void Discover(const std::string& chosen) {
     firstPiece.reset();
@@ -46,6 +47,7 @@ struct Merge {
                            .set = *info,
                            .outputName = outputName,
                            .firstPiece = firstPiece.get(),
+                           .outputStream = stream,
                            .progress = showProgress ? static_cast<ProgressSink&>(recorder) : silent,
                            .prompter = recorder,
                            .log = recorder,
@@ -318,6 +320,37 @@ TEST(MergeFailure, FileErrorMidwayLeavesTheExistingFileAndNoPartialOutput) {
             (std::vector<std::string>{"a.001", "a.002", "a.003", "out"}));
   EXPECT_TRUE(m.recorder.informed.empty());
   EXPECT_TRUE(m.recorder.records.empty());
+}
+
+TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFile) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {500, 500, 200});
+  Merge m;
+  m.Discover(dir / "a.001");
+  PosixFileService real;
+  // A file standing for standard output.
+  std::unique_ptr<OpenFile> out = real.CreateForWrite(dir / "stdout");
+  m.stream = out.get();
+  EXPECT_EQ(m.Run("标准输出"), OperationOutcome::Finished);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_TRUE(m.recorder.questions.empty());
+  EXPECT_TRUE(ReadFile(dir / "stdout") == joined);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "a.003", "stdout"}));
+
+  out.reset();
+  Merge changed;
+  changed.Discover(dir / "a.001");
+  std::unique_ptr<OpenFile> again = real.CreateForWrite(dir / "stdout");
+  changed.stream = again.get();
+  changed.recorder.onText = [&](const std::string& t) {
+    if (t == "正在合并 a.001") WriteFile(dir / "a.002", PatternBytes(700, 1));
+  };
+  EXPECT_EQ(changed.Run("标准输出"), OperationOutcome::Finished);
+  EXPECT_FALSE(changed.summary.bytesAddUp);
+  EXPECT_EQ(changed.recorder.notified,
+            std::vector<std::string>{"合并期间有子文件被改动：已经写到标准输出的内容不是原文件。"});
+  EXPECT_TRUE(changed.recorder.records.empty());
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "a.003", "stdout"}));
 }
 
 TEST(MergeFailure, OutputInAMissingFolderRaisesAndWritesNothing) {

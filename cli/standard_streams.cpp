@@ -1,0 +1,70 @@
+#include "standard_streams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "cli_texts.h"
+#include "stop.h"
+
+namespace fendrill::cli {
+
+namespace {
+
+class Stream final : public OpenFile {
+ public:
+  Stream(int fd, std::string_view name) : fd_(fd), name_(name) {}
+
+  std::size_t Read(std::span<char> buffer) override {
+    std::size_t done = 0;
+    // A pipe hands over what it has: read on until the buffer is full or
+    // the writer has closed, as a piece needs its whole length.
+    while (done < buffer.size()) {
+      const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+      if (n < 0) {
+        // Only the stop signals interrupt a call here (their handlers do not
+        // restart it): a pipe that stays silent must not hold the stop up.
+        if (errno == EINTR) throw OperationStopped();
+        ThrowFileError(name_);
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  }
+
+  void Write(std::span<const char> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        // As for a read: a reader that stops reading must not hold it up.
+        if (errno == EINTR) throw OperationStopped();
+        ThrowFileError(name_);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  std::uint64_t Length() const override { return 0; }
+  void Rewind() override {}
+  const std::string& FullPath() const override { return name_; }
+  int NativeHandle() const override { return fd_; }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<OpenFile> StandardInput() {
+  return std::make_unique<Stream>(STDIN_FILENO, texts::kCliStandardInput);
+}
+
+std::unique_ptr<OpenFile> StandardOutput() {
+  return std::make_unique<Stream>(STDOUT_FILENO, texts::kCliStandardOutput);
+}
+
+}  // namespace fendrill::cli

@@ -1,0 +1,264 @@
+// fendrill-cli as a terminal tool: exact output and exit status of a table
+// of calls, sizes, where pieces and outputs go, standard input and output,
+// write errors on standard output, and the locale's character set.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <clocale>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli_runner.h"
+
+#ifndef FENDRILL_VERSION
+#error "the CLI tests are built with FENDRILL_VERSION"
+#endif
+
+namespace fendrill::testing {
+namespace {
+
+const std::string kHint = "用 fendrill-cli --help 查看用法。\n";
+
+// Runs `shell` (which names the program as $CLI) in `cwd`, standard input
+// empty unless redirected in `shell`.
+CliResult RunShell(const std::string& shell, const std::string& cwd) {
+  TempDir io;
+  const std::string cmd = "cd " + ShellQuote(cwd) + " && CLI=" + ShellQuote(FENDRILL_CLI_PATH) + " && { " +
+                          shell + " ; } </dev/null >" + ShellQuote(io / "out") + " 2>" + ShellQuote(io / "err");
+  // The program reads its standard input only where `shell` gives one.
+  const int raw = std::system(("bash -c " + ShellQuote(cmd)).c_str());
+  CliResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = ReadFile(io / "out");
+  r.err = ReadFile(io / "err");
+  return r;
+}
+
+std::string Substitute(std::string text, const std::string& dir) {
+  for (std::size_t at; (at = text.find("$D")) != std::string::npos;) text.replace(at, 2, dir);
+  return text;
+}
+
+// A folder every case may use: ten.bin (10 bytes), a.001 + a.002, and
+// taken.bin whose pieces folder's name is taken by a file.
+void Populate(const TempDir& dir) {
+  WriteFile(dir / "ten.bin", PatternBytes(10));
+  MakeSet(dir, "a", {50, 5});
+  WriteFile(dir / "taken.bin", PatternBytes(3000));
+  WriteFile(dir / "taken.bin子文件", "a file");
+  ::mkfifo((dir / "fifo").c_str(), 0600);
+}
+
+struct Call {
+  std::string name;
+  std::vector<std::string> args;  // "$D" is the case's folder
+  int status;
+  std::string out;
+  std::string err;
+};
+void PrintTo(const Call& c, std::ostream* os) { *os << c.name; }
+
+class CliCall : public ::testing::TestWithParam<Call> {};
+
+TEST_P(CliCall, PrintsExactlyThisAndExitsWithItsStatus) {
+  TempDir dir;
+  Populate(dir);
+  std::vector<std::string> args;
+  for (const auto& a : GetParam().args) args.push_back(Substitute(a, dir.path().string()));
+  const CliResult r = RunCli(args);
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.out, Substitute(GetParam().out, dir.path().string()));
+  EXPECT_EQ(r.err, Substitute(GetParam().err, dir.path().string()));
+  // A refused call writes nothing.
+  EXPECT_EQ(ListFolder(dir.path().string()),
+            (std::vector<std::string>{"a.001", "a.002", "fifo", "taken.bin", "taken.bin子文件", "ten.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliCall,
+    ::testing::Values(
+        Call{"version", {"--version"}, 0, std::string("fendrill-cli ") + FENDRILL_VERSION + "\n", ""},
+        Call{"unknown option", {"split", "--frobnicate", "$D/ten.bin", "1B"}, 2, "",
+             "fendrill-cli: 未知选项: --frobnicate\n" + kHint},
+        Call{"unknown short option", {"merge", "-x", "$D/a.001"}, 2, "", "fendrill-cli: 未知选项: -x\n" + kHint},
+        Call{"unknown program option", {"--frob", "split"}, 2, "", "fendrill-cli: 未知选项: --frob\n" + kHint},
+        Call{"missing value short", {"merge", "$D/a.001", "-o"}, 2, "", "fendrill-cli: 选项缺少参数: -o\n" + kHint},
+        Call{"missing value long", {"split", "$D/ten.bin", "1B", "--output-dir"}, 2, "",
+             "fendrill-cli: 选项缺少参数: --output-dir\n" + kHint},
+        Call{"value given to a flag", {"merge", "--yes=no", "$D/a.001"}, 2, "",
+             "fendrill-cli: 选项不带参数: --yes\n" + kHint},
+        Call{"too many operands", {"info", "$D/a.001", "$D/a.002"}, 2, "",
+             "fendrill-cli: 参数太多: $D/a.002\n" + kHint},
+        Call{"too few operands", {"split", "$D/ten.bin"}, 2, "", "fendrill-cli: 参数不足\n" + kHint},
+        Call{"unknown command", {"shred", "$D/ten.bin"}, 2, "", "fendrill-cli: 未知命令: shred\n" + kHint},
+        Call{"no command", {}, 2, "", "fendrill-cli: 缺少命令\n" + kHint},
+        Call{"double dash ends options", {"info", "--", "--odd.001"}, 3, "",
+             "fendrill-cli: /--odd.001: 文件或目录不存在\n"},
+        Call{"missing file", {"split", "$D/missing.bin", "1B"}, 3, "",
+             "fendrill-cli: $D/missing.bin: 文件或目录不存在\n"},
+        Call{"a folder", {"info", "$D"}, 3, "", "fendrill-cli: $D: 这是一个目录\n"},
+        Call{"pieces folder name taken by a file", {"split", "--quiet", "$D/taken.bin", "1KB"}, 3, "",
+             "fendrill-cli: $D/taken.bin子文件: 已存在同名文件\n"},
+        Call{"size unreadable", {"split", "$D/ten.bin", "12XB"}, 2, "",
+             "fendrill-cli: 无法识别的子文件大小: 12XB\n" + kHint},
+        Call{"size past the largest number", {"split", "$D/ten.bin", "2147483648B"}, 2, "",
+             "fendrill-cli: 子文件大小超出上限 (数字最大 2147483647，G 时最大 2097151): 2147483648B\n" + kHint},
+        Call{"size past the largest gigabytes", {"split", "$D/ten.bin", "2097152g"}, 2, "",
+             "fendrill-cli: 子文件大小超出上限 (数字最大 2147483647，G 时最大 2097151): 2097152g\n" + kHint},
+        Call{"largest gigabytes accepted", {"split", "$D/ten.bin", "2097151GiB"}, 1, "",
+             "fendrill-cli: 子文件比原文件大，将不做切割\n"},
+        Call{"largest number accepted", {"split", "$D/ten.bin", "2147483647B"}, 1, "",
+             "fendrill-cli: 子文件比原文件大，将不做切割\n"},
+        Call{"size zero", {"split", "$D/ten.bin", "0G"}, 1, "", "fendrill-cli: 子文件大小不能为0\n"},
+        Call{"output dir missing", {"split", "-d", "$D/nowhere", "$D/ten.bin", "1B"}, 3, "",
+             "fendrill-cli: $D/nowhere: 文件或目录不存在\n"},
+        Call{"stream without a name", {"split", "-", "1KB"}, 2, "",
+             "fendrill-cli: 从标准输入分割时要用 --name 给出文件名\n" + kHint},
+        Call{"stream name with a folder", {"split", "--name=x/y", "-", "1KB"}, 2, "",
+             "fendrill-cli: --name 应为不含 / 的文件名: x/y\n" + kHint},
+        Call{"device output refused", {"merge", "--quiet", "--yes", "-o", "/dev/null", "$D/a.001"}, 3, "",
+             "fendrill-cli: /dev/null: 不是普通文件，不能替换\n"},
+        Call{"the stdout link is not replaced", {"merge", "--quiet", "--yes", "-o", "/dev/stdout", "$D/a.001"}, 3,
+             "", "fendrill-cli: /dev/stdout: 不是普通文件，不能替换\n"},
+        Call{"fifo output refused", {"merge", "--quiet", "--yes", "--output=$D/fifo", "$D/a.001"}, 3, "",
+             "fendrill-cli: $D/fifo: 不是普通文件，不能替换\n"},
+        Call{"empty output name", {"merge", "--quiet", "-o", "", "$D/a.001"}, 1, "",
+             "fendrill-cli: 请输入合并后文件名\n"},
+        Call{"folder output refused", {"merge", "--quiet", "--yes", "-o", "$D", "$D/a.001"}, 3, "",
+             "fendrill-cli: $D: 这是一个目录\n"}),
+    PrintedName());
+
+TEST(CliSizes, EachSpellingCutsPiecesOfItsSize) {
+  struct Case {
+    const char* size;
+    std::uint64_t pieceBytes;
+  } cases[] = {{"2KiB", 2048}, {"2kib", 2048}, {"1MiB", 1 << 20}, {"1mib", 1 << 20}, {"1Mb", 1 << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    TempDir dir;
+    WriteFile(dir / "s.bin", PatternBytes(c.pieceBytes * 2 + 1));
+    const CliResult r = RunCli({"split", "--quiet", dir / "s.bin", c.size});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(dir / "s.bin子文件/s.bin.001"), c.pieceBytes);
+    EXPECT_EQ(std::filesystem::file_size(dir / "s.bin子文件/s.bin.003"), 1u);
+  }
+}
+
+TEST(CliPlaces, OutputDirHoldsThePiecesFolderAndTheSourceFolderStaysAsItWas) {
+  TempDir dir;
+  const std::string bytes = PatternBytes(2500);
+  std::filesystem::create_directory(dir / "src");
+  std::filesystem::create_directory(dir / "out");
+  WriteFile(dir / "src/s.bin", bytes);
+  const CliResult r = RunCli({"split", "--quiet", "--output-dir=" + dir / "out", dir / "src/s.bin", "1KB"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ListFolder(dir / "src"), std::vector<std::string>{"s.bin"});
+  EXPECT_EQ(ListFolder(dir / "out/s.bin子文件"),
+            (std::vector<std::string>{"s.bin.001", "s.bin.002", "s.bin.003", "s.bin.duv"}));
+  const CliResult merged = RunCli({"merge", "--quiet", "-o", "joined", "out/s.bin子文件/s.bin.001"}, "", dir.path().string());
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  EXPECT_TRUE(ReadFile(dir / "joined") == bytes);
+}
+
+TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
+  TempDir dir;
+  // Not a multiple of the piece size, and larger than the copy buffer.
+  const std::string bytes = PatternBytes((3 << 20) + 4321, 5);
+  WriteFile(dir / "source", bytes);
+  const CliResult split = RunShell("cat source | $CLI split --quiet --name data.bin - 1MiB", dir.path().string());
+  ASSERT_EQ(split.status, 0) << split.err;
+  EXPECT_EQ(split.out.rfind("分割成功\n", 0), 0u) << split.out;
+  EXPECT_NE(split.out.find("\t分割data.bin\t生成子文件4个\n"), std::string::npos) << split.out;
+  EXPECT_EQ(ListFolder(dir / "data.bin子文件"),
+            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.004", "data.bin.duv"}));
+  EXPECT_EQ(ReadFile(dir / "data.bin子文件/data.bin.duv"), "data.bin");
+
+  const CliResult merge =
+      RunShell("$CLI merge --quiet -o - data.bin子文件/data.bin.001 | cat > joined", dir.path().string());
+  ASSERT_EQ(merge.status, 0) << merge.err;
+  EXPECT_TRUE(ReadFile(dir / "joined") == bytes);
+  // The outcome and the record go to standard error: standard output is data.
+  EXPECT_EQ(merge.err.rfind("合并成功\n", 0), 0u) << merge.err;
+  EXPECT_NE(merge.err.find("\t合并data.bin.001等文件\t生成文件标准输出\n"), std::string::npos) << merge.err;
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"data.bin子文件", "joined", "source"}));
+}
+
+TEST(CliStreams, AnEmptyPipeGivesOneEmptyPiece) {
+  TempDir dir;
+  const CliResult r = RunShell("$CLI split --quiet --name e - 1KB < /dev/null", dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ListFolder(dir / "e子文件"), (std::vector<std::string>{"e.001", "e.duv"}));
+  EXPECT_EQ(std::filesystem::file_size(dir / "e子文件/e.001"), 0u);
+}
+
+TEST(CliStreams, AStopWhileThePipeIsSilentEndsAtOnceAndLeavesNothing) {
+  TempDir dir;
+  TempDir fifoDir;
+  ::mkfifo((fifoDir / "p").c_str(), 0600);
+  // The shell holds the pipe open and says nothing after "abc": the split
+  // waits in its read until SIGTERM comes (SIGINT is ignored in a script's
+  // background job, and stays ignored).
+  const CliResult r = RunShell(
+      "$CLI split --quiet --name s - 1KB < " + ShellQuote(fifoDir / "p") + " & pid=$!; exec 3>" +
+          ShellQuote(fifoDir / "p") + "; printf abc >&3; "
+          "until [ -e s子文件 ]; do sleep 0.05; done; kill -TERM $pid; wait $pid; status=$?; exec 3>&-; exit $status",
+      dir.path().string());
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(r.err, "已停止，没有留下任何文件。\n");
+  EXPECT_TRUE(ListFolder(dir.path().string()).empty());
+}
+
+TEST(CliWriteErrors, AFullStandardOutputIsAFileErrorWithStatus3) {
+  TempDir dir;
+  MakeSet(dir, "a", {50, 5});
+  WriteFile(dir / "s.bin", PatternBytes(3000));
+  for (const std::string call : {"$CLI info a.001 > /dev/full", "$CLI --version > /dev/full",
+                                 "$CLI split --quiet s.bin 1KB > /dev/full",
+                                 "$CLI merge --quiet -o - a.001 > /dev/full"}) {
+    SCOPED_TRACE(call);
+    const CliResult r = RunShell(call, dir.path().string());
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("fendrill-cli: 标准输出: 磁盘空间不足\n"), std::string::npos) << r.err;
+  }
+}
+
+bool HasLocale(const char* name) {
+  const locale_t l = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+  if (l) ::freelocale(l);
+  return l != static_cast<locale_t>(0);
+}
+
+TEST(CliLocale, AGb18030TerminalGetsGb18030Bytes) {
+  if (!HasLocale("zh_CN.GB18030")) GTEST_SKIP() << "the zh_CN.GB18030 locale is not generated on this machine";
+  TempDir dir;
+  const CliResult r = RunShell("LC_ALL=zh_CN.GB18030 $CLI info missing.001; LC_ALL=zh_CN.GB18030 $CLI bogus",
+                               dir.path().string());
+  // 文件或目录不存在, 未知命令 and the hint, in GB18030.
+  const std::string expected = "fendrill-cli: " + dir / "missing.001" +
+                               ": \xCE\xC4\xBC\xFE\xBB\xF2\xC4\xBF\xC2\xBC\xB2\xBB\xB4\xE6\xD4\xDA\n"
+                               "fendrill-cli: \xCE\xB4\xD6\xAA\xC3\xFC\xC1\xEE: bogus\n"
+                               "\xD3\xC3 fendrill-cli --help \xB2\xE9\xBF\xB4\xD3\xC3\xB7\xA8\xA1\xA3\n";
+  EXPECT_EQ(r.err, expected);
+}
+
+TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEnglish) {
+  TempDir dir;
+  std::filesystem::create_symlink("loop.001", dir / "loop.001");
+  // ELOOP has no text of ours. Without a translation (the C locale) the
+  // reason is our generic one with the errno's name; in zh_CN, the C
+  // library's own Chinese text.
+  const CliResult c = RunShell("LC_ALL=C $CLI info loop.001", dir.path().string());
+  EXPECT_EQ(c.status, 3);
+  EXPECT_EQ(c.err, "fendrill-cli: " + dir / "loop.001" + ": 系统错误 ELOOP (40)\n");
+  if (!HasLocale("zh_CN.UTF-8")) GTEST_SKIP() << "the zh_CN.UTF-8 locale is not generated on this machine";
+  const CliResult zh = RunShell("LC_ALL=zh_CN.UTF-8 $CLI info loop.001", dir.path().string());
+  EXPECT_EQ(zh.status, 3);
+  EXPECT_EQ(zh.err, "fendrill-cli: " + dir / "loop.001" + ": 符号连接的层数过多\n");
+}
+
+}  // namespace
+}  // namespace fendrill::testing
