@@ -22,6 +22,9 @@
 # XFS case runs only as root with mkfs.xfs (package `xfsprogs`) and a loop
 # device. Caches cannot be dropped without root, and are not dropped as
 # root either: every figure is warm-cache, the same for Fendrill and its peer.
+# Other work on the machine shows as spread between min and max; the
+# merges across file systems and onto an existing file are the most
+# sensitive to it: run on an otherwise idle machine, or raise the rounds.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -243,13 +246,14 @@ pair "info on 65536 pieces vs du -sb" "<= 1.5" nothing ours_info du_info
 WIN_ARGS=()
 window_run() { x env QT_QPA_PLATFORM=offscreen "$WINDOW" "${WIN_ARGS[@]}" >&3; }
 if [ -n "$WINDOW" ]; then
+  NOTE="fendrill = the window; its peak is the whole Qt program"
   # Fewer than a thousand pieces is the most a split makes: 1051 KB pieces
   # cut 1 GiB into 998.
   WPIECE_KB=$(( TOTAL / 998 / 1024 + 1 ))
   w_split_prep() { rm -rf "$SRC子文件"; }
   w_cli_split() { x "$CLI" split --quiet "$SRC" "${WPIECE}"; }
   WPIECE=${WPIECE_KB}KB WIN_ARGS=(split "$SRC" "$WPIECE_KB" KB)
-  NOTE="peak: whole window" pair "window vs terminal: split into $(( TOTAL / (WPIECE_KB * 1024) + 1 )) pieces" "<= 1.1" w_split_prep window_run w_cli_split split_check
+  pair "window vs terminal: split into $(( TOTAL / (WPIECE_KB * 1024) + 1 )) pieces" "<= 1.1" w_split_prep window_run w_cli_split split_check
   WPIECE_KB=$(( TOTAL / 10 / 1024 + 1 ))
   WPIECE=${WPIECE_KB}KB WIN_ARGS=(split "$SRC" "$WPIECE_KB" KB)
   pair "window vs terminal: split into 10 pieces" "<= 1.1" w_split_prep window_run w_cli_split split_check
@@ -260,6 +264,7 @@ if [ -n "$WINDOW" ]; then
     pair "window vs terminal: merge $n pieces" "<= 1.1" merge_prep window_run ours_merge merge_check
   done
   rm -f "$MERGE_OUT"
+  NOTE=""
 else
   absent "window vs terminal" "<= 1.1" "fendrill-window-bench not built (needs Qt 6 Test)"
 fi
