@@ -48,7 +48,7 @@ if [ -z "$WINDOW" ]; then
 fi
 # The window's figure is the time from pressing 开始分割 to the split's end,
 # as the program reports it; the terminal's is the whole command.
-window_split() { rm -rf "$SRC子文件"; QT_QPA_PLATFORM=offscreen "$WINDOW" "$SRC" 100 2>/dev/null; }
+window_split() { rm -rf "$SRC子文件"; QT_QPA_PLATFORM=offscreen "$WINDOW" split "$SRC" 100 MB 2>/dev/null; }
 win=(); cli=()
 for i in $(seq "$RUNS"); do
   win+=("$(window_split)")

@@ -1,0 +1,347 @@
+#!/bin/bash
+# The whole benchmark matrix in one go. Every case is timed against its peer
+# in the same run, alternating, after one untimed warm-up round of each; it
+# prints min/median/max of both, then one table of median ratios with each
+# case's goal, and peak resident memory (GNU time's %M) for the main cases.
+#
+# Build first (this script builds nothing), then run:
+#   ./build.sh test                  # or: cmake --preset default && cmake --build --preset default
+#   bench/run-all.sh
+#
+# Environment:
+#   FENDRILL_BENCH_MB    size of the source file in MiB (default 1024; e.g. 64 for a quick run)
+#   FENDRILL_BENCH_RUNS  timed rounds per case (default 5)
+#   FENDRILL_BENCH_DISK  a folder on the root disk (default /var/tmp; must not be tmpfs)
+#   FENDRILL_BENCH_SHM   a tmpfs folder (default /dev/shm; cases across file systems are
+#                        skipped when it is not tmpfs)
+#   FENDRILL_BENCH_ONLY  a regular expression: run only the cases whose label matches
+#   FENDRILL_CLI, FENDRILL_WINDOW_BENCH  the binaries (default build/default/...)
+#
+# Needs GNU coreutils, GNU time (/usr/bin/time, package `time`) for memory,
+# about 3 times the source size free on the disk and twice on the tmpfs. The
+# XFS case runs only as root with mkfs.xfs (package `xfsprogs`) and a loop
+# device. Caches cannot be dropped without root, and are not dropped as
+# root either: every figure is warm-cache, the same for Fendrill and its peer.
+# Other work on the machine shows as spread between min and max; the
+# merges across file systems and onto an existing file are the most
+# sensitive to it: run on an otherwise idle machine, or raise the rounds.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+
+CLI=$(find_cli)
+WINDOW=$(find_window_bench)
+MB=${FENDRILL_BENCH_MB:-1024}
+RUNS=${FENDRILL_BENCH_RUNS:-5}
+DISK=${FENDRILL_BENCH_DISK:-/var/tmp}
+SHM=${FENDRILL_BENCH_SHM:-/dev/shm}
+ONLY=${FENDRILL_BENCH_ONLY:-}
+TOTAL=$((MB << 20))
+
+fs_type() { stat -f -c %T "$1"; }
+[ "$(fs_type "$DISK")" != tmpfs ] || { echo "$DISK is tmpfs; set FENDRILL_BENCH_DISK to a folder on a disk" >&2; exit 2; }
+HAVE_SHM=0
+[ -d "$SHM" ] && [ "$(fs_type "$SHM")" = tmpfs ] && HAVE_SHM=1
+
+D=$(mktemp -d "$DISK/fendrill-bench.XXXXXX")
+S=""
+[ "$HAVE_SHM" = 1 ] && S=$(mktemp -d "$SHM/fendrill-bench.XXXXXX")
+XFS_MNT=""
+cleanup() {
+  rm -rf "$D"
+  [ -n "$S" ] && rm -rf "$S"
+  if [ -n "$XFS_MNT" ]; then umount "$XFS_MNT" 2>/dev/null || true; rm -rf "$XFS_MNT" "$XFS_MNT.img"; fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+TABLE=$D/table
+: > "$TABLE"
+PEAK_FILE=$D/peak
+MEASURE=""
+
+# Runs a command, under GNU time when the case's memory is being measured.
+x() {
+  if [ -n "$MEASURE" ] && [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$PEAK_FILE" "$@"
+  else
+    "$@"
+  fi
+}
+
+now_ns() { date +%s%N; }
+secs() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
+stats() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f %.3f", v[1], m, v[NR] }'; }
+
+# One timed call of a function; its output is discarded. A function may
+# print its own figure on fd 3 (the window's tool does): that is used instead.
+timed() {
+  local f=$1 start end own
+  : > "$D/own"
+  start=$(now_ns)
+  "$f" >/dev/null 2>"$D/err" 3>"$D/own" || { echo "failed: $f" >&2; cat "$D/err" >&2; exit 1; }
+  end=$(now_ns)
+  own=$(cat "$D/own")
+  if [ -n "$own" ]; then echo "$own"; else secs $((end - start)); fi
+}
+
+# Peak memory of one untimed call, in KiB, or n/a.
+peak() {
+  local prep=$1 f=$2
+  [ -x /usr/bin/time ] || { echo n/a; return; }
+  "$prep"
+  rm -f "$PEAK_FILE"
+  MEASURE=1 "$f" >/dev/null 2>&1 3>/dev/null || { echo n/a; return; }
+  if [ -s "$PEAK_FILE" ]; then tail -1 "$PEAK_FILE"; else echo n/a; fi
+}
+
+nothing() { :; }
+
+# pair LABEL GOAL PREP OURS PEER [CHECK]
+#   PREP runs untimed before every call (removes outputs, ...); CHECK, when
+#   given, runs after the last round and must succeed (Fendrill's output
+#   compared with the source).
+pair() {
+  local label=$1 goal=$2 prep=$3 ours=$4 peer=$5 check=${6:-} i a=() b=()
+  if [ -n "$ONLY" ] && ! [[ $label =~ $ONLY ]]; then return; fi
+  echo "== $label"
+  # The peer goes first in each round, so that what Fendrill wrote is still
+  # there for CHECK.
+  "$prep"; timed "$peer" >/dev/null
+  "$prep"; timed "$ours" >/dev/null
+  for i in $(seq "$RUNS"); do
+    "$prep"; b+=("$(timed "$peer")")
+    "$prep"; a+=("$(timed "$ours")")
+  done
+  if [ -n "$check" ]; then "$check" || { echo "   outputs differ: $label" >&2; exit 1; }; fi
+  local sa sb pa pb
+  sa=($(printf '%s\n' "${a[@]}" | stats))
+  sb=($(printf '%s\n' "${b[@]}" | stats))
+  pa=$(peak "$prep" "$ours")
+  pb=$(peak "$prep" "$peer")
+  printf '   fendrill  min %s  median %s  max %s s   peak %s KiB\n' "${sa[@]}" "$pa"
+  printf '   peer      min %s  median %s  max %s s   peak %s KiB\n' "${sb[@]}" "$pb"
+  local r
+  r=$(ratio "${sa[1]}" "${sb[1]}")
+  echo "   ratio of medians: $r   (goal $goal)"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "${sa[1]}" "${sb[1]}" "$r" "$goal" "$pa" "$pb" "${NOTE:--}" >> "$TABLE"
+}
+
+# A case that cannot run here: it stays in the table, with the reason.
+absent() {
+  local label=$1 goal=$2 why=$3
+  if [ -n "$ONLY" ] && ! [[ $label =~ $ONLY ]]; then return; fi
+  echo "== $label: n/a ($why)"
+  printf '%s\tn/a\tn/a\tn/a\t%s\t-\t-\t%s\n' "$label" "$goal" "$why" >> "$TABLE"
+}
+
+# ---------------------------------------------------------------- the sets
+# A piece set of COUNT pieces named as Fendrill names them (TITLE.001 ...
+# TITLE.999, then TITLE.1000, TITLE.1001 ... without padding), cut from SRC by
+# GNU split: one split per suffix width, each over its own byte range, so
+# even 65536 pieces take three processes and no renaming loop.
+#   make_set SRC DIR TITLE COUNT
+make_set() {
+  local src=$1 dir=$2 title=$3 count=$4 size len first last width from
+  size=$(stat -c %s "$src")
+  len=$(( (size + count - 1) / count ))
+  # GNU split's last piece is the remainder: every piece but the last is LEN.
+  [ $(( (size + len - 1) / len )) -eq "$count" ] || { echo "cannot cut $size bytes into $count pieces" >&2; exit 1; }
+  mkdir -p "$dir"
+  for width in 3 4 5 6; do
+    first=1
+    [ "$width" -eq 3 ] || first=$(( 10 ** (width - 1) ))
+    last=$(( 10 ** width - 1 ))
+    [ "$first" -le "$count" ] || break
+    [ "$last" -le "$count" ] || last=$count
+    from=$(( (first - 1) * len ))
+    dd if="$src" iflag=skip_bytes,count_bytes skip="$from" count=$(( (last - first + 1) * len )) bs=1M status=none |
+      split -b "$len" -a "$width" --numeric-suffixes="$first" - "$dir/$title."
+  done
+  set_names "$title" "$count" > "$dir.names"
+  [ -f "$dir/$title.$count" ] || [ "$count" -lt 1000 ] || { echo "set in $dir is short" >&2; exit 1; }
+}
+
+# The piece names of a set, in order; kept beside the set's folder, so that
+# nothing but pieces is in it.
+set_names() {
+  local title=$1 count=$2
+  seq -f "$title.%03g" 1 $(( count < 999 ? count : 999 ))
+  [ "$count" -lt 1000 ] || seq -f "$title.%g" 1000 "$count"
+}
+
+echo "Fendrill benchmark matrix: source ${MB} MiB, $RUNS timed rounds per case after one warm-up, warm cache"
+echo "   binary  $CLI"
+echo "   window  ${WINDOW:-not built}"
+echo "   disk    $D ($(fs_type "$D"))"
+echo "   tmpfs   ${S:-none}"
+echo "   machine $(nproc) cores, $(uname -r)"
+
+SRC=$D/data.bin
+head -c "$TOTAL" /dev/urandom > "$SRC"
+
+# ---------------------------------------------------------------- split, same file system
+split_prep() { rm -rf "$SRC子文件" "$D/gnu"; mkdir -p "$D/gnu"; }
+ours_split() { x "$CLI" split --quiet "$SRC" "$PIECE"; }
+gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$SRC" "$D/gnu/data.bin."; }
+split_check() { cmp -s <(cat "$SRC子文件"/data.bin.[0-9]*) "$SRC"; }
+PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
+pair "split ${MB} MiB into ${PIECE} pieces vs GNU split" "<= 1.0" split_prep ours_split gnu_split split_check
+
+# ---------------------------------------------------------------- merges, same file system and across
+# The ten-piece set on the disk, and a copy on the tmpfs.
+make_set "$SRC" "$D/s10" data.bin 10
+[ -n "$S" ] && { mkdir -p "$S/s10"; cp "$D"/s10/data.bin.* "$S/s10/"; cp "$D/s10.names" "$S/s10.names"; }
+
+MERGE_DIR="" MERGE_OUT=""
+merge_prep() { rm -f "$MERGE_OUT"; }
+ours_merge() { x "$CLI" merge --quiet --yes -o "$MERGE_OUT" "$MERGE_DIR/data.bin.001"; }
+cat_merge() { (cd "$MERGE_DIR" && x xargs -a "$MERGE_DIR.names" cat > "$MERGE_OUT"); }
+merge_check() { cmp -s "$MERGE_OUT" "$SRC"; }
+
+merge_case() {  # LABEL GOAL DIR OUT
+  MERGE_DIR=$3 MERGE_OUT=$4
+  pair "$1" "$2" merge_prep ours_merge cat_merge merge_check
+}
+
+merge_case "merge 10 pieces, disk -> disk vs cat" "<= 1.0" "$D/s10" "$D/out.bin"
+if [ -n "$S" ]; then
+  merge_case "merge 10 pieces, tmpfs -> disk vs cat" "<= 1.05" "$S/s10" "$D/out.bin"
+  merge_case "merge 10 pieces, disk -> tmpfs vs cat" "<= 1.05" "$D/s10" "$S/out.bin"
+  merge_case "merge 10 pieces, tmpfs -> tmpfs vs cat" "<= 1.0" "$S/s10" "$S/out.bin"
+else
+  absent "merge 10 pieces, tmpfs -> disk vs cat" "<= 1.05" "no tmpfs at $SHM"
+  absent "merge 10 pieces, disk -> tmpfs vs cat" "<= 1.05" "no tmpfs at $SHM"
+fi
+
+# Replacing an existing output: Fendrill makes the joined bytes durable
+# first, so its peer is cat followed by sync of the file.
+replace_prep() { [ -f "$MERGE_OUT" ] || cp "$SRC" "$MERGE_OUT"; }
+catsync_merge() { (cd "$MERGE_DIR" && xargs -a "$MERGE_DIR.names" cat > "$MERGE_OUT" && x sync "$MERGE_OUT"); }
+MERGE_DIR=$D/s10 MERGE_OUT=$D/out.bin
+pair "merge 10 pieces onto an existing file vs cat + sync" "<= 1.0" replace_prep ours_merge catsync_merge merge_check
+rm -f "$D/out.bin"
+
+for n in 1000 4096 65536; do
+  make_set "$SRC" "$D/s$n" data.bin "$n"
+done
+merge_case "merge 1000 pieces vs cat" "<= 1.15" "$D/s1000" "$D/out.bin"
+merge_case "merge 4096 pieces vs cat" "<= 1.15" "$D/s4096" "$D/out.bin"
+merge_case "merge 65536 pieces vs cat" "<= 1.3" "$D/s65536" "$D/out.bin"
+rm -f "$D/out.bin"
+
+# ---------------------------------------------------------------- info
+INFO_DIR=""
+ours_info() { x "$CLI" info "$INFO_DIR/data.bin.001"; }
+du_info() { x du -sb "$INFO_DIR"; }
+INFO_DIR=$D/s4096
+pair "info on 4096 pieces vs du -sb" "<= 1.5" nothing ours_info du_info
+INFO_DIR=$D/s65536
+pair "info on 65536 pieces vs du -sb" "<= 1.5" nothing ours_info du_info
+
+# ---------------------------------------------------------------- the window against the terminal
+# The window's figure is the time from the press of the start button (for a
+# merge, of the open button as well) to the operation's end, as the window's
+# tool measures it on fd 3; the terminal's is the whole command, start-up
+# included.
+WIN_ARGS=()
+window_run() { x env QT_QPA_PLATFORM=offscreen "$WINDOW" "${WIN_ARGS[@]}" >&3; }
+if [ -n "$WINDOW" ]; then
+  NOTE="fendrill = the window; its peak is the whole Qt program"
+  # Fewer than a thousand pieces is the most a split makes: 1051 KB pieces
+  # cut 1 GiB into 998.
+  WPIECE_KB=$(( TOTAL / 998 / 1024 + 1 ))
+  w_split_prep() { rm -rf "$SRC子文件"; }
+  w_cli_split() { x "$CLI" split --quiet "$SRC" "${WPIECE}"; }
+  WPIECE=${WPIECE_KB}KB WIN_ARGS=(split "$SRC" "$WPIECE_KB" KB)
+  pair "window vs terminal: split into $(( TOTAL / (WPIECE_KB * 1024) + 1 )) pieces" "<= 1.1" w_split_prep window_run w_cli_split split_check
+  WPIECE_KB=$(( TOTAL / 10 / 1024 + 1 ))
+  WPIECE=${WPIECE_KB}KB WIN_ARGS=(split "$SRC" "$WPIECE_KB" KB)
+  pair "window vs terminal: split into 10 pieces" "<= 1.1" w_split_prep window_run w_cli_split split_check
+  rm -rf "$SRC子文件"
+  MERGE_OUT=$D/out.bin
+  for n in 4096 65536; do
+    MERGE_DIR=$D/s$n WIN_ARGS=(merge "$MERGE_DIR/data.bin.001" "$MERGE_OUT")
+    pair "window vs terminal: merge $n pieces" "<= 1.1" merge_prep window_run ours_merge merge_check
+  done
+  rm -f "$MERGE_OUT"
+  NOTE=""
+else
+  absent "window vs terminal" "<= 1.1" "fendrill-window-bench not built (needs Qt 6 Test)"
+fi
+rm -rf "$D"/s1000* "$D"/s4096* "$D"/s65536*
+
+# ---------------------------------------------------------------- checksummed split and verified merge
+# 64 MiB pieces (a sixteenth of the source when it is smaller than 1 GiB).
+CPIECE_MB=$(( MB >= 1024 ? 64 : (MB + 15) / 16 ))
+PIECE=${CPIECE_MB}MB GNU_PIECE=${CPIECE_MB}M
+CSET=$SRC子文件
+HAS_NO_CHECKSUM=0
+"$CLI" split --help 2>&1 | grep -q -- --no-checksum && HAS_NO_CHECKSUM=1
+split_prep
+"$CLI" split --quiet "$SRC" "$PIECE" >/dev/null
+HAS_MANIFEST=0
+[ -f "$CSET/data.bin.sha256" ] && HAS_MANIFEST=1
+if [ "$HAS_MANIFEST" = 1 ]; then
+  pair "split into ${CPIECE_MB} MiB pieces with manifest vs GNU split" "<= 1.05" split_prep ours_split gnu_split split_check
+  if [ "$HAS_NO_CHECKSUM" = 1 ]; then
+    ours_split_nosum() { x "$CLI" split --quiet --no-checksum "$SRC" "$PIECE"; }
+    pair "split into ${CPIECE_MB} MiB pieces, --no-checksum vs GNU split" "<= 1.0" split_prep ours_split_nosum gnu_split split_check
+  fi
+else
+  absent "split into ${CPIECE_MB} MiB pieces with manifest vs GNU split" "<= 1.05" "this fendrill-cli writes no manifest"
+  pair "split into ${CPIECE_MB} MiB pieces (no manifest) vs GNU split" "<= 1.0" split_prep ours_split gnu_split split_check
+fi
+# The set stays for the merges: Fendrill's own, manifest or not.
+split_prep
+"$CLI" split --quiet "$SRC" "$PIECE" >/dev/null
+ls "$CSET" | grep -E '^data\.bin\.[0-9]+$' | sort -t. -k3,3n > "$CSET.names"
+# What a careful user runs on a set without Fendrill: check, then join.
+[ -f "$CSET/data.bin.sha256" ] || (cd "$CSET" && xargs -a "$CSET.names" sha256sum > "$D/own.sha256")
+SUMS=$CSET/data.bin.sha256
+[ -f "$SUMS" ] || SUMS=$D/own.sha256
+sha_cat_merge() { (cd "$CSET" && x sha256sum --quiet -c "$SUMS" && x xargs -a "$CSET.names" cat > "$MERGE_OUT"); }
+MERGE_DIR=$CSET MERGE_OUT=$D/out.bin
+if [ "$HAS_MANIFEST" = 1 ]; then
+  pair "verified merge of ${CPIECE_MB} MiB pieces vs cat" "<= 1.15" merge_prep ours_merge cat_merge merge_check
+  pair "verified merge of ${CPIECE_MB} MiB pieces vs sha256sum -c + cat" "<= 1.0" merge_prep ours_merge sha_cat_merge merge_check
+else
+  absent "verified merge of ${CPIECE_MB} MiB pieces vs cat" "<= 1.15" "this fendrill-cli writes no manifest"
+  NOTE="no manifest: merge unverified" pair "merge (unverified) of ${CPIECE_MB} MiB pieces vs sha256sum -c + cat" "n/a" merge_prep ours_merge sha_cat_merge merge_check
+fi
+rm -rf "$CSET" "$CSET.names" "$D/out.bin" "$D/gnu"
+
+# ---------------------------------------------------------------- XFS
+xfs_reason=""
+if [ "$(id -u)" -ne 0 ]; then xfs_reason="not root"
+elif ! command -v mkfs.xfs >/dev/null; then xfs_reason="no mkfs.xfs (package xfsprogs)"
+elif ! [ -e /dev/loop-control ]; then xfs_reason="no loop device"
+fi
+if [ -z "$xfs_reason" ]; then
+  XFS_MNT=$D.xfs
+  mkdir -p "$XFS_MNT"
+  truncate -s $(( 3 * TOTAL + (512 << 20) )) "$XFS_MNT.img"
+  if mkfs.xfs -q "$XFS_MNT.img" && mount -o loop "$XFS_MNT.img" "$XFS_MNT"; then
+    cp "$SRC" "$XFS_MNT/data.bin"
+    XSRC=$XFS_MNT/data.bin
+    x_split_prep() { rm -rf "$XSRC子文件" "$XFS_MNT/gnu"; mkdir -p "$XFS_MNT/gnu"; }
+    x_ours_split() { x "$CLI" split --quiet "$XSRC" "$PIECE"; }
+    x_gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$XSRC" "$XFS_MNT/gnu/data.bin."; }
+    x_split_check() { cmp -s <(cat "$XSRC子文件"/data.bin.[0-9]*) "$XSRC"; }
+    PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
+    pair "XFS: split into ${PIECE} pieces vs GNU split" "<= 1.0" x_split_prep x_ours_split x_gnu_split x_split_check
+    rm -rf "$XFS_MNT/gnu" "$XSRC子文件"
+    make_set "$XSRC" "$XFS_MNT/s10" data.bin 10
+    merge_case "XFS: merge 10 pieces vs cat" "<= 1.0" "$XFS_MNT/s10" "$XFS_MNT/out.bin"
+  else
+    xfs_reason="the image could not be made or mounted"
+  fi
+fi
+[ -z "$xfs_reason" ] || absent "XFS image" "<= 1.0" "$xfs_reason"
+
+# ---------------------------------------------------------------- the table
+echo
+echo "Median times in seconds (warm cache, $RUNS rounds, source ${MB} MiB); ratio = Fendrill / peer"
+{
+  printf 'case\tfendrill s\tpeer s\tratio\tgoal\tpeak KiB\tpeer peak\tnote\n'
+  cat "$TABLE"
+} | column -t -s $'\t'
