@@ -133,6 +133,14 @@ SplitOutcome SplitFile(const SplitRequest& r) {
   CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, kCopyBufferSize)));
 
   const std::string title = source.DisplayTitle();
+  r.progress.Show();
+  r.progress.SetText(Text(texts::kSplitProgressStart));
+  r.progress.SetRange(total / pieceSize);
+  r.progress.SetPos(1);
+  ByteProgress bytes(r.progress, total, r.stop);
+  bytes.Start();
+  r.progress.Repaint();
+
   const std::string folder = JoinPath(FolderOf(source.FullPath()), PiecesFolderName(source.FileName()));
   const bool folderExisted = r.files.IsFolder(folder);
   r.files.MakeFolder(folder);
@@ -145,6 +153,7 @@ SplitOutcome SplitFile(const SplitRequest& r) {
   }
   if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
     ::close(folderFd);
+    r.progress.Hide();
     return refuse(Refusal::BeingWritten, texts::kSetBeingWritten);
   }
   struct stat sourceStat {};
@@ -155,14 +164,6 @@ SplitOutcome SplitFile(const SplitRequest& r) {
   // What an earlier split of this title left when it was killed.
   for (const auto& name : FolderNames(folderFd, folder))
     if (IsHiddenPartOf(name, title)) set.Remove(name);
-
-  r.progress.Show();
-  r.progress.SetText(Text(texts::kSplitProgressStart));
-  r.progress.SetRange(total / pieceSize);
-  r.progress.SetPos(1);
-  ByteProgress bytes(r.progress, total, r.stop);
-  bytes.Start();
-  r.progress.Repaint();
 
   std::uint64_t count = 1;
   std::uint64_t lastRead = 0;

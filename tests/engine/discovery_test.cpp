@@ -65,14 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Another title's pieces and a name file are not counted.
                       CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}), PrintedName());
 
-TEST(Discovery, FolderOfThePieceNumberIsNoPiece) {
+TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   TempDir dir;
   WriteFile(dir / "a.001", "x");
   fs::create_directory(dir / "a.002");
   Discovery d;
   auto info = d.Run(dir / "a.001");
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->count, 1u);
+  ASSERT_TRUE(info->problem);
+  EXPECT_NE(info->problem->find("a.002"), std::string::npos) << *info->problem;
 }
 
 struct TotalCase {
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, NameFileReading,
     ::testing::Values(NameCase{"a.txt", "a.txt"},
                       NameCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},  // GBK bytes
-                      NameCase{"报告.doc", "报告.doc"},              // UTF-8 bytes
+                      NameCase{"报告\xF0\x9F\x98\x80.doc", "报告\xF0\x9F\x98\x80.doc"},  // UTF-8: no GBK form
                       NameCase{"../../etc/passwd", "passwd"},
                       NameCase{"C:\\docs\\report.doc", "report.doc"},
                       NameCase{"/abs/dir/", std::nullopt},

@@ -68,7 +68,8 @@ TEST_F(SplitTest, PiecesHoldConsecutiveSlicesAndTheNameFileTheSourceName) {
   const std::string bytes = MakeSource("data.bin", 2500);
   ASSERT_EQ(Split("data.bin", 1024, kUnitByte), OperationOutcome::Finished);
   EXPECT_EQ(ListFolder(Folder("data.bin")),
-            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.duv"}));
+            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.duv",
+                                      "data.bin.sha256"}));
   EXPECT_EQ(ReadFile(Piece("data.bin", 1)), bytes.substr(0, 1024));
   EXPECT_EQ(ReadFile(Piece("data.bin", 2)), bytes.substr(1024, 1024));
   EXPECT_EQ(ReadFile(Piece("data.bin", 3)), bytes.substr(2048));
@@ -102,7 +103,9 @@ TEST_F(SplitTest, PieceCountsAndSizesOverATableOfSourcesAndPieceSizes) {
     ASSERT_EQ(Split(name, c.value, c.unit, true, false), OperationOutcome::Finished);
     EXPECT_EQ(summary.pieceCount, c.pieces);
     EXPECT_TRUE(summary.bytesAddUp);
-    EXPECT_EQ(ListFolder(Folder(name)).size(), c.pieces + 2);  // pieces, .duv, .bat
+    // Pieces, .duv, .sha256, and the .bat while its line fits the interpreter.
+    EXPECT_EQ(summary.selfMergeWritten, c.pieces < 500);
+    EXPECT_EQ(ListFolder(Folder(name)).size(), c.pieces + 2 + (summary.selfMergeWritten ? 1 : 0));
     EXPECT_EQ(std::filesystem::file_size(Piece(name, c.pieces)), c.lastSize);
     EXPECT_FALSE(std::filesystem::exists(Piece(name, c.pieces + 1)));
     std::string joined;
@@ -208,7 +211,7 @@ TEST_F(SplitTest, NameTheInterpreterCannotQuoteGetsNoSelfMergeFileButTheSplitGoe
   EXPECT_FALSE(summary.selfMergeWritten);
   EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeUnsafeName)}));
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
-  EXPECT_EQ(ListFolder(Folder(name)).size(), 4u);  // three pieces and the name file
+  EXPECT_EQ(ListFolder(Folder(name)).size(), 5u);  // three pieces, the name file, the checksums
 }
 
 TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
@@ -220,7 +223,8 @@ TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   // Without the cleanup .004-.006 of the first split would stay and a merge
   // would append them to the new file.
   EXPECT_EQ(ListFolder(Folder("x.bin")),
-            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv"}));
+            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv",
+                                      "x.bin.sha256"}));
   std::string joined;
   for (int k = 1; std::filesystem::exists(Piece("x.bin", k)); ++k) joined += ReadFile(Piece("x.bin", k));
   EXPECT_EQ(joined, second);
@@ -234,7 +238,7 @@ TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
   EXPECT_EQ(Split("data.bin", 1, kUnitKB), OperationOutcome::Finished);
   EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
   EXPECT_TRUE(ListFolder(elsewhere.path().string()).empty());
-  EXPECT_EQ(ListFolder(Folder("data.bin")).size(), 4u);
+  EXPECT_EQ(ListFolder(Folder("data.bin")).size(), 5u);
   EXPECT_EQ(summary.folder, Folder("data.bin"));
   std::filesystem::current_path(before);
 }
@@ -267,9 +271,10 @@ class FullDiskFiles : public testing::FixedClockFiles {
   std::string failAt;
   std::size_t allowBytes = 0;
 
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override {
-    auto real = PosixFileService::CreateForWrite(path);
-    if (failAt.empty() || BaseName(path) != failAt) return real;
+  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
+                                        unsigned mode) override {
+    auto real = PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+    if (failAt.empty() || BaseName(shown) != failAt) return real;
     return std::make_unique<Limited>(std::move(real), allowBytes);
   }
 
@@ -410,8 +415,12 @@ class HugeFiles : public testing::FixedClockFiles {
     std::size_t index_;
   };
 
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override {
-    return std::make_unique<Counter>(*this, path);
+  // A real, empty file, so that the set can be put in place; the bytes are
+  // only counted.
+  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
+                                        unsigned mode) override {
+    PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+    return std::make_unique<Counter>(*this, shown);
   }
 };
 
@@ -432,7 +441,7 @@ TEST_F(SplitTest, SourcesAndPiecesPast4GiBAreSizedIn64Bits) {
     source = std::make_unique<HugeFiles::Zeros>(huge, dir / "huge.img");
     ui = {};
     SplitRequest r{.files = huge, .source = *source, .sourceName = "huge.img", .sizeValue = c.value,
-                   .unit = kUnitMB, .createBatch = false,
+                   .unit = kUnitMB, .createBatch = false, .writeManifest = false,
                    .progress = ui, .prompter = ui, .log = ui};
     const SplitOutcome s = SplitFile(r);
     ASSERT_EQ(s, OperationOutcome::Finished);
