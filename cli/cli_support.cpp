@@ -1,3 +1,4 @@
+#include "terminal_text.h"
 #include "cli_support.h"
 
 #include <sys/ioctl.h>
@@ -185,22 +186,22 @@ void TerminalProgress::Draw(bool force) {
 
 void TerminalPrompter::Notify(const std::string& text) {
   ClearBar();
-  std::cerr << text << std::endl;
+  std::cerr << EscapeForTerminal(text) << std::endl;
 }
 
 void TerminalPrompter::Inform(const std::string& text, const std::string&) {
   ClearBar();
-  std::cout << text << std::endl;
+  std::cout << EscapeForTerminal(text) << std::endl;
 }
 
 bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) {
   ClearBar();
   if (assumeYes_) return true;
   if (!::isatty(STDIN_FILENO)) {
-    std::cerr << text << " [y/N] n" << std::endl;
+    std::cerr << EscapeForTerminal(text) << " [y/N] n" << std::endl;
     return false;
   }
-  std::cerr << text << " [y/N] " << std::flush;
+  std::cerr << EscapeForTerminal(text) << " [y/N] " << std::flush;
   // Read the descriptor itself: a stop signal interrupts the read, and the
   // question then counts as answered with no.
   std::string answer;
@@ -304,7 +305,8 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 }
 
 void ReportFileError(const FileError& e) {
-  std::cerr << DescribeFileError(e) << std::endl;
+  std::cerr << DescribeFileError(FileError(EscapeForTerminal(e.path()), e.errnoValue(), e.reason()))
+            << std::endl;
 }
 
 void ReportStopped() { std::cerr << texts::kStoppedNothingLeft << std::endl; }

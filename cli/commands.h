@@ -10,5 +10,6 @@ namespace fendrill::cli {
 int RunSplit(const std::vector<std::string>& args);
 int RunInfo(const std::vector<std::string>& args);
 int RunMerge(const std::vector<std::string>& args);
+int RunVerify(const std::vector<std::string>& args);
 
 }  // namespace fendrill::cli

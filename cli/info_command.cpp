@@ -4,6 +4,7 @@
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
+#include "terminal_text.h"
 
 namespace fendrill::cli {
 
@@ -20,7 +21,7 @@ class PrintingSink : public TerminalDiscoverySink {
 
  private:
   static void Line(std::string_view label, const std::string& value) {
-    std::cout << label << '\t' << value << std::endl;
+    std::cout << label << '\t' << EscapeForTerminal(value) << std::endl;
   }
 };
 
@@ -37,6 +38,7 @@ int RunInfo(const std::vector<std::string>& args) {
   try {
     auto info = DiscoverPieceSet(
         {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
+    if (info && info->problem) std::cerr << EscapeForTerminal(*info->problem) << std::endl;
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {
     ReportFileError(e);

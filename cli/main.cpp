@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   if (command == "split") return cli::RunSplit(args);
   if (command == "info") return cli::RunInfo(args);
   if (command == "merge") return cli::RunMerge(args);
+  if (command == "verify") return cli::RunVerify(args);
   cli::ReportUsageError(std::string(texts::kCliUnknownCommand) + command, texts::kCliUsage);
   return cli::kExitUsage;
 }

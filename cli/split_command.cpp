@@ -44,7 +44,7 @@ std::optional<ParsedSize> ParseSize(const std::string& text) {
 int RunSplit(const std::vector<std::string>& args) {
   int status = kExitOk;
   auto line = ParseCommandLine(
-      args, {.flags = {"--batch", "--quiet"}, .operands = 2, .usage = texts::kCliSplitUsage}, status);
+      args, {.flags = {"--batch", "--no-checksum", "--quiet"}, .operands = 2, .usage = texts::kCliSplitUsage}, status);
   if (!line) return status;
   const bool batch = line->Has("--batch");
   const bool quiet = line->Has("--quiet");
@@ -75,6 +75,7 @@ int RunSplit(const std::vector<std::string>& args) {
         .sizeValue = size->value,
         .unit = size->unit,
         .createBatch = batch,
+        .writeManifest = !line->Has("--no-checksum"),
         .progress = progress,
         .prompter = prompter,
         .log = log,

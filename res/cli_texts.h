@@ -12,10 +12,12 @@ inline constexpr std::string_view kCliUsage =
     "把一个文件切成编号的子文件 (name.001, name.002, ...)，或把子文件合并回原文件。\n"
     "\n"
     "命令:\n"
-    "  split [--batch] [--quiet] FILE SIZE   分割 FILE，每个子文件 SIZE 大小\n"
+    "  split [--batch] [--no-checksum] [--quiet] FILE SIZE\n"
+    "                                        分割 FILE，每个子文件 SIZE 大小\n"
     "  info FIRST_PIECE                      显示一组子文件的情况\n"
     "  merge [--yes] [--quiet] [-o NAME] FIRST_PIECE\n"
     "                                        合并一组子文件\n"
+    "  verify FIRST_PIECE                    按校验文件 (.sha256) 核对一组子文件\n"
     "\n"
     "fendrill-cli <命令> --help 显示该命令的说明。\n"
     "\n"
@@ -24,11 +26,12 @@ inline constexpr std::string_view kCliUsage =
     "          128+N 被信号 N 停止 (Ctrl-C 为 130)，已写出的文件全部删除\n";
 
 inline constexpr std::string_view kCliSplitUsage =
-    "用法: fendrill-cli split [--batch] [--quiet] FILE SIZE\n"
+    "用法: fendrill-cli split [--batch] [--no-checksum] [--quiet] FILE SIZE\n"
     "\n"
     "把 FILE 切成大小为 SIZE 的子文件，放在 FILE 旁边的文件夹 “FILE子文件” 中:\n"
     "子文件 FILE.001, FILE.002, ...，名字文件 FILE.duv，以及 (用 --batch 时)\n"
-    "自合并文件 FILE.bat，在 Windows 上不用本程序即可恢复原文件。\n"
+    "自合并文件 FILE.bat，在 Windows 上不用本程序即可恢复原文件；校验文件 FILE.sha256\n"
+    "记下每个子文件的 SHA-256 (sha256sum -c 可以核对)。全部写完后子文件才出现。\n"
     "\n"
     "SIZE   整数加单位: KB (或 K)、MB (或 M)、B (或 BYTE)，不分大小写，\n"
     "       例如 700MB、64KB、1000B；只写数字时单位为 KB。\n"
@@ -36,6 +39,8 @@ inline constexpr std::string_view kCliSplitUsage =
     "\n"
     "选项:\n"
     "  --batch   同时创建自合并文件 (.bat)\n"
+    "  --no-checksum\n"
+    "            不创建校验文件 (.sha256)\n"
     "  --quiet   不显示进度\n"
     "  --help    显示本说明\n"
     "\n"
@@ -79,8 +84,19 @@ inline constexpr std::string_view kCliMergeUsage =
     "  --help    显示本说明\n"
     "\n"
     "退出状态: 0 合并成功; 1 被检查拒绝或不覆盖; 2 用法错误; 3 文件操作失败;\n"
-    "          4 合并未成功 (合并期间子文件被改动);\n"
+    "          4 合并未成功 (子文件与校验值不符，或合并期间子文件被改动);\n"
     "          128+N 被信号 N (SIGINT、SIGTERM、SIGHUP) 停止，临时文件已删除，原有文件不变\n";
+
+inline constexpr std::string_view kCliVerifyUsage =
+    "用法: fendrill-cli verify FIRST_PIECE\n"
+    "\n"
+    "按校验文件 (.sha256) 核对 FIRST_PIECE 所在的这组子文件，不合并。\n"
+    "\n"
+    "选项:\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 全部相符; 1 没有校验文件或这组子文件不能使用; 2 用法错误;\n"
+    "          3 文件操作失败; 4 有子文件与校验值不符\n";
 
 inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";
