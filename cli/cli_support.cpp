@@ -259,7 +259,17 @@ const StopSignal& StopOnSignals::signal() const { return g_stop; }
 int StopOnSignals::signalNumber() const { return g_signal; }
 
 void StdoutLog::Append(const std::string& timeText, const std::string& description) {
-  std::cout << timeText << '\t' << description << std::endl;
+  // The description's tabs are its own; everything between them is escaped.
+  std::string line;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t tab = description.find('\t', at);
+    line += EscapeForTerminal(description.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    line += '\t';
+    at = tab + 1;
+  }
+  std::cout << timeText << '\t' << line << std::endl;
 }
 
 std::optional<std::string> CommandLine::Value(const std::string& option) const {

@@ -155,13 +155,30 @@ std::optional<std::vector<std::string>> ReadManifest(FileService& files, const s
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
+    std::string line = text.substr(at, end - at);
     at = end + 1;
+    // sha256sum's escaped form: a leading backslash, then \\, \n and \r in
+    // the name.
+    const bool escaped = !line.empty() && line[0] == '\\';
+    if (escaped) line.erase(0, 1);
     if (line.size() < 67 || (line[64] != ' ') || (line[65] != ' ' && line[65] != '*')) return std::nullopt;
     const std::string hex = line.substr(0, 64);
     if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+    std::string name = line.substr(66);
+    if (escaped) {
+      std::string plain;
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != '\\' || i + 1 == name.size()) {
+          plain += name[i];
+          continue;
+        }
+        const char e = name[++i];
+        plain += e == 'n' ? '\n' : e == 'r' ? '\r' : e;
+      }
+      name = plain;
+    }
     std::uint64_t n = 0;
-    if (!IsPieceNameOf(DecodeStoredName(line.substr(66)), title, &n) || n > count ||
+    if (!IsPieceNameOf(name, title, &n) || n > count ||
         !digests[static_cast<std::size_t>(n - 1)].empty())
       return std::nullopt;
     std::string lower = hex;

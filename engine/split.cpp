@@ -105,10 +105,22 @@ class SetWriter {
   std::vector<std::string> parts_;
 };
 
+// Names as they are on disk, so that sha256sum -c finds the files; a name
+// with a backslash or a line break is escaped as sha256sum does it, its
+// line marked by a leading backslash.
 std::string ManifestText(const std::string& title, const std::vector<std::string>& digests) {
   std::string text;
-  for (std::size_t k = 0; k < digests.size(); ++k)
-    text += digests[k] + "  " + EncodeStoredName(PieceName(title, k + 1)) + "\n";
+  for (std::size_t k = 0; k < digests.size(); ++k) {
+    const std::string name = PieceName(title, k + 1);
+    std::string escaped;
+    for (char c : name) {
+      if (c == '\\') escaped += "\\\\";
+      else if (c == '\n') escaped += "\\n";
+      else if (c == '\r') escaped += "\\r";
+      else escaped += c;
+    }
+    text += (escaped == name ? "" : "\\") + digests[k] + "  " + escaped + "\n";
+  }
   return text;
 }
 
