@@ -119,8 +119,28 @@ std::string EncodeStoredName(const std::string& utf8) {
   return utf8;
 }
 
+namespace {
+// Whether the bytes are ASCII and GB2312's symbols and hanzi only (both bytes
+// 0xA1..0xFE): the common Chinese text a GBK name is made of.
+bool IsCommonGbk(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) continue;
+    if (c < 0xA1 || c == 0xFF || i + 1 == bytes.size()) return false;
+    const auto d = static_cast<unsigned char>(bytes[++i]);
+    if (d < 0xA1 || d == 0xFF) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string DecodeStoredName(const std::string& bytes) {
-  if (IsValidUtf8(bytes) && !Convert(bytes, "GBK", "UTF-8", false)) return bytes;
+  // The writer stores UTF-8 only for a name without a GBK form. Bytes that
+  // read both ways (鲁迅 in GBK is also the UTF-8 of "³Ѹ") are taken as the
+  // common Chinese text they spell in GBK.
+  if (IsValidUtf8(bytes) && !Convert(bytes, "GBK", "UTF-8", false) &&
+      !(IsCommonGbk(bytes) && Convert(bytes, "UTF-8", "GBK", false)))
+    return bytes;
   if (auto utf8 = Convert(bytes, "UTF-8", "GBK", true)) return *utf8;
   return bytes;
 }

@@ -36,8 +36,8 @@ std::string PiecesFolderName(const std::string& sourceName);
 std::string EncodeStoredName(const std::string& utf8);
 // A stored name back to UTF-8, the writer's rule inverted: UTF-8 only when
 // the bytes are valid UTF-8 holding a character GBK cannot encode (the
-// writer would have stored GBK otherwise), else read as GBK (undecodable
-// bytes become U+FFFD).
+// writer would have stored GBK otherwise) and are not also common Chinese
+// text in GBK; else read as GBK (undecodable bytes become U+FFFD).
 std::string DecodeStoredName(const std::string& bytes);
 // Whether a decoded name can be proposed: not longer than a file name may
 // be, not blank, and free of control and invisible format characters.

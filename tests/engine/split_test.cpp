@@ -214,6 +214,37 @@ TEST_F(SplitTest, NameTheInterpreterCannotQuoteGetsNoSelfMergeFileButTheSplitGoe
   EXPECT_EQ(ListFolder(Folder(name)).size(), 5u);  // three pieces, the name file, the checksums
 }
 
+TEST_F(SplitTest, ALineTooLongForTheInterpreterGetsNoSelfMergeFileAndSaysSo) {
+  // 600 pieces of "long-name.bin.NNN": the line passes 8191 characters.
+  MakeSource("long-name.bin", 600 * 10 - 1);
+  ASSERT_EQ(Split("long-name.bin", 10, kUnitByte, true), OperationOutcome::Finished);
+  EXPECT_FALSE(std::filesystem::exists(Folder("long-name.bin") + "/long-name.bin.bat"));
+  EXPECT_FALSE(summary.selfMergeWritten);
+  EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeTooLong)}));
+  EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+  // Just under the limit the file is written, exactly as long as its line.
+  MakeSource("s.bin", 400 * 10 - 1);
+  ui = {};
+  ASSERT_EQ(Split("s.bin", 10, kUnitByte, true), OperationOutcome::Finished);
+  EXPECT_TRUE(summary.selfMergeWritten);
+  EXPECT_LE(std::filesystem::file_size(Folder("s.bin") + "/s.bin.bat"), kLongestCommandLine);
+  EXPECT_TRUE(ui.notified.empty());
+}
+
+TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
+  for (const char* n : {"鲁迅.txt", "卢.doc", "凭证.pdf", "报告.doc"}) {
+    const std::string name = n;
+    SCOPED_TRACE(name);
+    MakeSource(name, 3000);
+    ASSERT_EQ(Split(name, 1, kUnitKB), OperationOutcome::Finished);
+    EXPECT_EQ(ReadFile(Folder(name) + "/" + name + ".duv"), EncodeStoredName(name));
+    testing::HoldingSink sink;
+    const auto info = DiscoverPieceSet({.files = files, .chosenPath = Piece(name, 1), .prompter = ui, .sink = sink});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->proposedName, name);
+  }
+}
+
 TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   MakeSource("x.bin", 5000, 1);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte, true), OperationOutcome::Finished);  // .001-.006 and .bat
