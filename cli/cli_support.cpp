@@ -1,5 +1,7 @@
+#include "terminal_text.h"
 #include "cli_support.h"
 
+#include <fcntl.h>
 #include <getopt.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -204,18 +206,19 @@ void TerminalPrompter::Notify(const std::string& text) {
 
 void TerminalPrompter::Inform(const std::string& text, const std::string&) {
   ClearBar();
-  if (informOnStderr_) PrintErr(text + "\n");
-  else PrintOut(text + "\n");
+  const std::string line = EscapeForTerminal(text) + "\n";
+  if (informOnStderr_) PrintErr(line);
+  else PrintOut(line);
 }
 
 bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) {
   ClearBar();
   if (assumeYes_) return true;
   if (!::isatty(STDIN_FILENO)) {
-    PrintErr(text + " [y/N] n\n");
+    PrintErr(EscapeForTerminal(text) + " [y/N] n\n");
     return false;
   }
-  PrintErr(text + " [y/N] ");
+  PrintErr(EscapeForTerminal(text) + " [y/N] ");
   // Read the descriptor itself: a stop signal interrupts the read, and the
   // question then counts as answered with no.
   std::string answer;
@@ -241,14 +244,24 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction g_previous[std::size(kStopSignals)];
 bool g_installed[std::size(kStopSignals)] = {};
 
+// Written to by the handler, so that a wait on a pipe wakes up even when
+// the signal came just before it began.
+int g_wake[2] = {-1, -1};
+
 extern "C" void OnStopSignal(int number) {
   g_signal = number;
   g_stop.Request();
+  if (g_wake[1] >= 0) {
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t n = ::write(g_wake[1], "", 1);
+    errno = saved;
+  }
 }
 
 }  // namespace
 
 StopOnSignals::StopOnSignals() {
+  if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     struct sigaction now {};
     if (::sigaction(kStopSignals[i], nullptr, &now) != 0) continue;
@@ -268,13 +281,29 @@ StopOnSignals::~StopOnSignals() {
     if (g_installed[i]) ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
+  for (int& fd : g_wake) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
 }
+
+int StopWakeDescriptor() { return g_wake[0]; }
 
 const StopSignal& StopOnSignals::signal() const { return g_stop; }
 int StopOnSignals::signalNumber() const { return g_signal; }
 
 void StdoutLog::Append(const std::string& timeText, const std::string& description) {
-  const std::string line = timeText + '\t' + description + '\n';
+  // The description's tabs are its own; everything between them is escaped.
+  std::string line = timeText;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t tab = description.find('\t', at);
+    line += '\t';
+    line += EscapeForTerminal(description.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    if (tab == std::string::npos) break;
+    at = tab + 1;
+  }
+  line += '\n';
   if (onStderr_) PrintErr(line);
   else PrintOut(line);
 }
@@ -367,7 +396,7 @@ const CommandSyntax kMergeSyntax = {
     .operands = 1,
     .usage = texts::kCliMergeUsage,
 };
-const CommandSyntax kVerifySyntax = {.operands = 1, .usage = texts::kCliUsage};
+const CommandSyntax kVerifySyntax = {.operands = 1, .usage = texts::kCliVerifyUsage};
 
 namespace {
 
@@ -432,7 +461,9 @@ int FinishStandardOutput(int status) {
   return status;
 }
 
-void ReportError(const std::string& what) { PrintErr(std::string(texts::kCliProgramName) + ": " + what + "\n"); }
+void ReportError(const std::string& what) {
+  PrintErr(std::string(texts::kCliProgramName) + ": " + EscapeForTerminal(what) + "\n");
+}
 
 void ReportFileError(const FileError& e) { ReportError(e.path() + ": " + e.reason()); }
 

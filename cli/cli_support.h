@@ -99,6 +99,10 @@ class StopOnSignals {
   int signalNumber() const;
 };
 
+// Readable once a stop signal came while a StopOnSignals lives; -1 when
+// none does. A wait on a pipe watches it as well.
+int StopWakeDescriptor();
+
 // The record as one line on standard output: time, tab, description.
 class StdoutLog : public OperationLog {
  public:

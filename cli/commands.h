@@ -7,5 +7,6 @@ namespace fendrill::cli {
 int RunSplit(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 int RunMerge(int argc, char** argv);
+int RunVerify(int argc, char** argv);
 
 }  // namespace fendrill::cli

@@ -2,6 +2,7 @@
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
+#include "terminal_text.h"
 
 namespace fendrill::cli {
 
@@ -18,7 +19,7 @@ class PrintingSink : public TerminalDiscoverySink {
 
  private:
   static void Line(std::string_view label, const std::string& value) {
-    PrintOut(std::string(label) + '\t' + value + '\n');
+    PrintOut(std::string(label) + '\t' + EscapeForTerminal(value) + '\n');
   }
 };
 
@@ -35,6 +36,7 @@ int RunInfo(int argc, char** argv) {
   try {
     auto info = DiscoverPieceSet(
         {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
+    if (info && info->problem) ReportError(*info->problem);
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {
     ReportFileError(e);

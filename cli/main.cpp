@@ -20,11 +20,11 @@ struct Command {
   int (*run)(int argc, char** argv);
 };
 
-// verify joins this table with its command.
 constexpr Command kCommands[] = {
     {"split", cli::RunSplit},
     {"info", cli::RunInfo},
     {"merge", cli::RunMerge},
+    {"verify", cli::RunVerify},
 };
 
 int Run(int argc, char** argv) {

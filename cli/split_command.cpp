@@ -53,9 +53,6 @@ int RunSplit(int argc, char** argv) {
   if (!line) return status;
   const bool batch = line->Has("--batch");
   const bool quiet = line->Has("--quiet");
-  // Parsed here so that the set's checksum can be turned off where it is
-  // written; this tree writes none yet.
-  [[maybe_unused]] const bool noChecksum = line->Has("--no-checksum");
   const std::optional<std::string> name = line->Value("--name");
   const std::string outputFolder = line->Value("--output-dir").value_or("");
   const std::vector<std::string>& operands = line->operands;
@@ -114,6 +111,7 @@ int RunSplit(int argc, char** argv) {
         .sizeValue = piece.value,
         .unit = piece.unit,
         .createBatch = batch,
+        .writeManifest = !line->Has("--no-checksum"),
         .progress = progress,
         .prompter = prompter,
         .log = log,

@@ -1,10 +1,12 @@
 #include "standard_streams.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
+#include "cli_support.h"
 #include "cli_texts.h"
 #include "stop.h"
 
@@ -21,6 +23,7 @@ class Stream final : public OpenFile {
     // A pipe hands over what it has: read on until the buffer is full or
     // the writer has closed, as a piece needs its whole length.
     while (done < buffer.size()) {
+      WaitUntil(POLLIN);
       const ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
       if (n < 0) {
         // Only the stop signals interrupt a call here (their handlers do not
@@ -37,6 +40,7 @@ class Stream final : public OpenFile {
   void Write(std::span<const char> bytes) override {
     std::size_t done = 0;
     while (done < bytes.size()) {
+      WaitUntil(POLLOUT);
       const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
       if (n < 0) {
         // As for a read: a reader that stops reading must not hold it up.
@@ -53,6 +57,22 @@ class Stream final : public OpenFile {
   int NativeHandle() const override { return fd_; }
 
  private:
+  // Waits for the stream to be ready, or for a stop signal, which may have
+  // come at any moment before this call: its handler leaves a byte in the
+  // wake pipe, so the wait can never miss it.
+  void WaitUntil(short events) {
+    const int wake = StopWakeDescriptor();
+    pollfd fds[2] = {{fd_, events, 0}, {wake, POLLIN, 0}};
+    for (;;) {
+      const int n = ::poll(fds, wake >= 0 ? 2 : 1, -1);
+      if (n < 0 && errno == EINTR) throw OperationStopped();
+      if (n < 0) ThrowFileError(name_);
+      if (wake >= 0 && (fds[1].revents & POLLIN)) throw OperationStopped();
+      // Ready, closed or in error: the call itself says which.
+      if (fds[0].revents) return;
+    }
+  }
+
   int fd_;
   std::string name_;
 };

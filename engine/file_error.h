@@ -23,6 +23,10 @@ class FileError : public std::runtime_error {
   std::string reason_;
 };
 
+// The reason given for a name that is not a regular file (a link, a FIFO,
+// a device): no errno says it. Outside the range of real errno values.
+inline constexpr int kNotRegular = 100000;
+
 // The error as the front ends show it: what failed, on which path, and why.
 std::string DescribeFileError(const FileError& error);
 

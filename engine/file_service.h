@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "file_error.h"
 
@@ -60,14 +61,31 @@ class Opened {
   std::optional<FileError> error_;
 };
 
-// One folder held open so that its files can be measured by name without
-// opening each of them.
+// What a name in a folder is, looked at without following a link.
+struct FolderEntry {
+  enum Kind { Missing, Regular, Link, Other };
+  Kind kind = Missing;
+  std::uint64_t length = 0;
+  std::uint64_t device = 0, inode = 0;
+  unsigned mode = 0;  // permission bits
+};
+
+// One folder held open by descriptor, so that its files are looked at and
+// opened relative to it and a link planted in its path changes nothing.
 class FolderReader {
  public:
   virtual ~FolderReader() = default;
-  // The length of the file `name` in this folder; nothing when there is no
-  // such file or it is a folder.
+  // The length of the regular file `name` in this folder; nothing when there
+  // is no such file or it is anything else.
   virtual std::optional<std::uint64_t> FileLength(const std::string& name) = 0;
+  virtual FolderEntry Look(const std::string& name) = 0;
+  // Every name in the folder, read once.
+  virtual std::vector<std::string> Names() = 0;
+  // Whether a split is writing into this folder right now (it holds the
+  // folder's lock).
+  virtual bool BeingWritten() = 0;
+  virtual int Descriptor() const = 0;
+  virtual const std::string& Path() const = 0;
 };
 
 struct LocalTime {
@@ -81,7 +99,9 @@ class FileService {
   // (EWOULDBLOCK when another holds it). Never raises; the callers report a
   // failure themselves.
   virtual Opened OpenReadExclusive(const std::string& path) = 0;
-  // Open for reading while others may read but not write.
+  // Open for reading while others may read but not write. Only a regular
+  // file that is not a symbolic link opens (a piece or a name file); the
+  // source is opened above and may be reached through a link.
   virtual Opened OpenReadDenyWrite(const std::string& path) = 0;
   // Create or truncate, open for writing, no other opener. Raises FileError.
   virtual std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) = 0;
@@ -91,6 +111,21 @@ class FileService {
                                                     const std::string& prefix) = 0;
   // A folder to measure files in. Raises FileError when it cannot be opened.
   virtual std::unique_ptr<FolderReader> OpenFolder(const std::string& path) = 0;
+  // A new file `name` in the folder open as `folderFd`: never an existing
+  // file or link (O_EXCL, O_NOFOLLOW), with the permission bits `mode`
+  // whatever the umask, open for writing. It reports errors as `shownPath`,
+  // the name it will be given. Raises FileError.
+  virtual std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name,
+                                                const std::string& shownPath, unsigned mode);
+  // A file that will become `outputPath`, readable and writable, with the
+  // permission bits `mode`: unnamed (O_TMPFILE) where the file system allows,
+  // a hidden locked temporary beside it elsewhere. Temporaries that an
+  // earlier, killed merge of the same output left (no running merge holds
+  // them) are removed first. It names itself `outputPath`; destroyed before
+  // PlaceOutput, it leaves nothing. Raises FileError.
+  virtual std::unique_ptr<OpenFile> CreateOutput(const std::string& outputPath, unsigned mode);
+  // Puts a file from CreateOutput on its name, replacing what is there.
+  virtual void PlaceOutput(OpenFile& output);
   // Whether a regular file (or anything but a folder) of that name exists.
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsFolder(const std::string& path) = 0;
@@ -107,6 +142,16 @@ class FileService {
   virtual void Rename(const std::string& from, const std::string& to) = 0;
   virtual LocalTime Now() = 0;
 };
+
+// The names in the folder open as `folderFd`, read once. Raises FileError
+// naming `shownPath`.
+std::vector<std::string> FolderNames(int folderFd, const std::string& shownPath);
+// The start of a merge output's hidden temporary names: "." and the output's
+// name, cut short enough that the random tail fits a file name.
+std::string OutputTemporaryPrefix(const std::string& outputName);
+// An open descriptor as an OpenFile that names itself `shownPath`; it owns
+// and closes the descriptor.
+std::unique_ptr<OpenFile> WrapDescriptor(int fd, std::string shownPath);
 
 // The real file system, through POSIX calls. Share modes are advisory flock
 // locks, the closest POSIX comes.

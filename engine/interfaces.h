@@ -67,6 +67,11 @@ enum class Refusal {
   NotHeld,              // merge: the first piece is no longer held
   Mismatch,             // merge: the pieces do not form one set
   ReplacementDeclined,  // merge: the user kept the existing output
+  BeingWritten,         // split or merge: a split is writing this set now
+  Incomplete,           // merge: a piece is missing or a split did not end
+  NotRegular,           // merge: a piece or the name file is not a regular file
+  OutputInSet,          // merge: the output would be one of the set's files
+  NoManifest,           // verify: the set has no checksum file
 };
 
 // How an operation ended. A page compares it with Refused / Finished and,

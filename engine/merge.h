@@ -23,7 +23,32 @@ struct PieceSetInfo {
   // Each piece's length when discovery measured it, pieces 1..count.
   std::vector<std::uint64_t> lengths;
   std::optional<std::string> proposedName;
+  // Why the set cannot be joined as it stands, when discovery saw a reason.
+  std::optional<std::string> problem;
+  // The set carries a checksum file.
+  bool hasManifest = false;
 };
+
+// What one reading of a set's folder found.
+struct SetScan {
+  std::vector<FolderEntry> pieces;  // 1..count, up to the first gap
+  FolderEntry nameFile, batch, manifest;
+  // The first reason the set cannot be used, in the user's words.
+  std::optional<std::string> problem;
+  Refusal why = Refusal::None;
+};
+
+// Looks at the set `title` in `folder` without opening its pieces: a split
+// writing it now, an unfinished split, pieces that are not regular files, a
+// gap before further pieces, pieces of differing lengths, a full-length last
+// piece beside a name file. `chosenName` is measured as `chosenLength`.
+SetScan ScanPieceSet(FolderReader& folder, const std::string& title, const std::string& chosenName,
+                     std::uint64_t chosenLength);
+
+// The set's checksum file: each piece's hex digest by number, 1..n with no
+// gap and nothing else. Nothing when it cannot be read or is not in that form.
+std::optional<std::vector<std::string>> ReadManifest(FileService& files, const std::string& folder,
+                                                     const std::string& title);
 
 // Where discovery hands its results, each as soon as it is known and in this
 // order. A result handed over stays valid when a later step fails.
@@ -97,6 +122,19 @@ struct MergeOutcome : OperationOutcome {
   std::uint64_t written = 0;   // bytes actually copied
   std::string outputPath;      // full path of the merged file
 };
+
+struct VerifyOutcome {
+  // A check refused the set (NoManifest: it has no checksum file).
+  Refusal refusal = Refusal::None;
+  // Every piece was hashed; firstBad is the first that did not match.
+  bool finished = false;
+  std::uint64_t firstBad = 0;
+  std::string message;
+};
+
+// Checks a set against its checksum file without joining it; the pieces are
+// hashed side by side. Raises FileError and OperationStopped.
+VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, const StopSignal* stop);
 
 // Refused when a check stopped it before anything was written: empty name,
 // first piece no longer held, pieces that do not form one set, replacement

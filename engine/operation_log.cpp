@@ -19,14 +19,38 @@ std::string FormatLogTime(const LocalTime& t) {
 
 std::string FormatLogTime(FileService& files) { return FormatLogTime(files.Now()); }
 
+namespace {
+// A record is one line: a control character in a name would break it.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += "\xEF\xBF\xBD";  // U+FFFD
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+               static_cast<unsigned char>(text[i + 2]) >= 0xA8 && static_cast<unsigned char>(text[i + 2]) <= 0xA9) {
+      out += "\xEF\xBF\xBD";  // U+2028, U+2029: line and paragraph separators
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+}  // namespace
+
 std::string SplitRecordDescription(const std::string& sourceFullPath, std::uint64_t pieceCount) {
-  return std::string(texts::kLogSplitPrefix) + sourceFullPath + std::string(texts::kLogSplitMiddle) +
+  return std::string(texts::kLogSplitPrefix) + OneLine(sourceFullPath) + std::string(texts::kLogSplitMiddle) +
          std::to_string(pieceCount) + std::string(texts::kLogSplitSuffix);
 }
 
 std::string MergeRecordDescription(const std::string& pieceTitle, const std::string& mergedFullPath) {
-  return std::string(texts::kLogMergePrefix) + pieceTitle + std::string(texts::kLogMergeMiddle) +
-         std::string(texts::kLogMergeSuffix) + mergedFullPath;
+  return std::string(texts::kLogMergePrefix) + OneLine(pieceTitle) + std::string(texts::kLogMergeMiddle) +
+         std::string(texts::kLogMergeSuffix) + OneLine(mergedFullPath);
 }
 
 void AppendSplitRecord(OperationLog& log, FileService& files, const std::string& sourceFullPath,

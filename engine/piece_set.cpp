@@ -119,10 +119,84 @@ std::string EncodeStoredName(const std::string& utf8) {
   return utf8;
 }
 
+namespace {
+// Whether the bytes are ASCII and GB2312's symbols and hanzi only (both bytes
+// 0xA1..0xFE): the common Chinese text a GBK name is made of.
+bool IsCommonGbk(const std::string& bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) continue;
+    if (c < 0xA1 || c == 0xFF || i + 1 == bytes.size()) return false;
+    const auto d = static_cast<unsigned char>(bytes[++i]);
+    if (d < 0xA1 || d == 0xFF) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string DecodeStoredName(const std::string& bytes) {
-  if (IsValidUtf8(bytes)) return bytes;
+  // The writer stores UTF-8 only for a name without a GBK form. Bytes that
+  // read both ways (鲁迅 in GBK is also the UTF-8 of "³Ѹ") are taken as the
+  // common Chinese text they spell in GBK.
+  if (IsValidUtf8(bytes) && !Convert(bytes, "GBK", "UTF-8", false) &&
+      !(IsCommonGbk(bytes) && Convert(bytes, "UTF-8", "GBK", false)))
+    return bytes;
   if (auto utf8 = Convert(bytes, "UTF-8", "GBK", true)) return *utf8;
   return bytes;
+}
+
+std::string ManifestFileName(const std::string& title) {
+  return title + std::string(texts::kManifestExtension);
+}
+
+bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint64_t* number) {
+  if (name.size() < title.size() + 4 || name.compare(0, title.size(), title) != 0 ||
+      name[title.size()] != '.')
+    return false;
+  const std::string digits = name.substr(title.size() + 1);
+  if (digits.size() > 19) return false;
+  std::uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (n == 0 || PieceName(title, n) != name) return false;
+  if (number) *number = n;
+  return true;
+}
+
+std::string HiddenPartName(const std::string& name) { return "." + name + ".part"; }
+
+bool IsHiddenPartOf(const std::string& name, const std::string& title) {
+  constexpr std::string_view kTail = ".part";
+  if (name.size() < 1 + kTail.size() || name[0] != '.' ||
+      name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return false;
+  const std::string inner = name.substr(1, name.size() - 1 - kTail.size());
+  return inner == NameFileName(title) || inner == SelfMergeFileName(title) ||
+         inner == ManifestFileName(title) || IsPieceNameOf(inner, title);
+}
+
+bool IsUsableName(const std::string& utf8) {
+  if (utf8.empty() || utf8.size() > 255) return false;
+  bool onlySpaces = true;
+  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::uint32_t cp = s[i];
+    std::size_t len = 1;
+    if (cp >= 0xF0) { len = 4; cp &= 0x07; }
+    else if (cp >= 0xE0) { len = 3; cp &= 0x0F; }
+    else if (cp >= 0xC0) { len = 2; cp &= 0x1F; }
+    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+    i += len;
+    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
+    // Invisible format characters: they reorder or hide what the user sees.
+    if (cp == 0x00AD || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
+        (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF)
+      return false;
+    if (cp != ' ' && cp != 0x3000 && cp != 0xA0) onlySpaces = false;
+  }
+  return !onlySpaces;
 }
 
 bool IsBatchSafeName(const std::string& utf8) {

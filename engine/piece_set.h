@@ -1,6 +1,7 @@
 // How a piece set is named and what its small files hold.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,15 +14,34 @@ std::string PieceName(const std::string& title, std::uint64_t number);
 std::string NameFileName(const std::string& title);
 // "<title>.bat": the command line that rejoins the pieces on Windows.
 std::string SelfMergeFileName(const std::string& title);
+// "<title>.sha256": each piece's SHA-256 in sha256sum's format.
+std::string ManifestFileName(const std::string& title);
+// Whether `name` is piece number `*number` of `title` in its one written
+// form ("t.007", not "t.7" or "t.0007").
+bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint64_t* number = nullptr);
+// The hidden name a file of the set is written under until the whole set is
+// there: ".<name>.part".
+std::string HiddenPartName(const std::string& name);
+// Whether `name` is such a hidden part of one of `title`'s files.
+bool IsHiddenPartOf(const std::string& name, const std::string& title);
+
+// The longest line the Windows command interpreter takes.
+inline constexpr std::size_t kLongestCommandLine = 8191;
+
 // The pieces folder's name for a source name: the name followed by "子文件".
 std::string PiecesFolderName(const std::string& sourceName);
 
 // Names stored in a piece set are GBK bytes when every character has a GBK
 // form, otherwise the UTF-8 bytes as they are.
 std::string EncodeStoredName(const std::string& utf8);
-// A stored name back to UTF-8: taken as UTF-8 when its bytes are valid UTF-8,
-// otherwise read as GBK (undecodable bytes become U+FFFD).
+// A stored name back to UTF-8, the writer's rule inverted: UTF-8 only when
+// the bytes are valid UTF-8 holding a character GBK cannot encode (the
+// writer would have stored GBK otherwise) and are not also common Chinese
+// text in GBK; else read as GBK (undecodable bytes become U+FFFD).
 std::string DecodeStoredName(const std::string& bytes);
+// Whether a decoded name can be proposed: not longer than a file name may
+// be, not blank, and free of control and invisible format characters.
+bool IsUsableName(const std::string& utf8);
 bool IsValidUtf8(const std::string& bytes);
 
 // Whether the command interpreter can be handed the name inside double

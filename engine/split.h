@@ -43,6 +43,8 @@ struct SplitRequest {
   std::uint32_t sizeValue = 0;
   int unit = kUnitKB;
   bool createBatch = false;
+  // The set's checksum file, <title>.sha256.
+  bool writeManifest = true;
   // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
   Prompter& prompter;

@@ -18,6 +18,7 @@ inline constexpr std::string_view kCliUsage =
     "  split [选项] --name NAME - SIZE 分割从标准输入读到的数据\n"
     "  info FIRST_PIECE                显示一组子文件的情况\n"
     "  merge [选项] FIRST_PIECE        合并一组子文件\n"
+    "  verify FIRST_PIECE              按校验文件 (.sha256) 核对一组子文件\n"
     "\n"
     "  --help      显示本说明；fendrill-cli <命令> --help 显示该命令的说明\n"
     "  --version   显示版本号\n"
@@ -34,7 +35,8 @@ inline constexpr std::string_view kCliSplitUsage =
     "\n"
     "把 FILE 切成大小为 SIZE 的子文件，放在 FILE 旁边的文件夹 “FILE子文件” 中:\n"
     "子文件 FILE.001, FILE.002, ...，名字文件 FILE.duv，以及 (用 --batch 时)\n"
-    "自合并文件 FILE.bat，在 Windows 上不用本程序即可恢复原文件。\n"
+    "自合并文件 FILE.bat，在 Windows 上不用本程序即可恢复原文件；校验文件 FILE.sha256\n"
+    "记下每个子文件的 SHA-256 (sha256sum -c 可以核对)。全部写完后子文件才出现。\n"
     "FILE 为 - 时从标准输入读到结束为止，这组子文件以 NAME 为标题，文件夹\n"
     "“NAME子文件” 建在当前目录中；事先不知道总大小，所以不检查子文件个数。\n"
     "\n"
@@ -47,7 +49,7 @@ inline constexpr std::string_view kCliSplitUsage =
     "  -d, --output-dir=DIR   在 DIR 中建立子文件文件夹\n"
     "      --name=NAME        从标准输入分割时这组子文件的标题\n"
     "      --batch            同时创建自合并文件 (.bat)\n"
-    "      --no-checksum      不写校验文件\n"
+    "      --no-checksum      不创建校验文件 (.sha256)\n"
     "      --quiet            不显示进度\n"
     "      --help             显示本说明\n"
     "\n"
@@ -104,8 +106,20 @@ inline constexpr std::string_view kCliMergeUsage =
     "      --help          显示本说明\n"
     "\n"
     "退出状态: 0 合并成功; 1 被检查拒绝或不覆盖; 2 用法错误; 3 文件操作失败;\n"
-    "          4 合并未成功 (合并期间子文件被改动；写到标准输出时已写出的内容不是原文件);\n"
+    "          4 合并未成功 (子文件与校验值不符，或合并期间子文件被改动；\n"
+    "            写到标准输出时已写出的内容不是原文件);\n"
     "          128+N 被信号 N (SIGINT、SIGTERM、SIGHUP) 停止，临时文件已删除，原有文件不变\n";
+
+inline constexpr std::string_view kCliVerifyUsage =
+    "用法: fendrill-cli verify FIRST_PIECE\n"
+    "\n"
+    "按校验文件 (.sha256) 核对 FIRST_PIECE 所在的这组子文件，不合并。\n"
+    "\n"
+    "选项:\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 全部相符; 1 没有校验文件或这组子文件不能使用; 2 用法错误;\n"
+    "          3 文件操作失败; 4 有子文件与校验值不符\n";
 
 inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";

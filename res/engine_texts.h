@@ -14,6 +14,7 @@ inline constexpr std::string_view kAppCaption = "Fendrill";
 inline constexpr std::string_view kPiecesFolderSuffix = "子文件";
 inline constexpr std::string_view kNameFileExtension = ".duv";
 inline constexpr std::string_view kSelfMergeExtension = ".bat";
+inline constexpr std::string_view kManifestExtension = ".sha256";
 
 // Split.
 inline constexpr std::string_view kSplitSizeZero = "子文件大小不能为0";
@@ -25,6 +26,10 @@ inline constexpr std::string_view kSplitSucceeded = "分割成功";
 inline constexpr std::string_view kSplitFailed = "分割未成功";
 inline constexpr std::string_view kSelfMergeUnsafeName =
     "文件名中含有双引号或控制字符，命令解释器无法正确处理，未创建自合并文件。"
+    "请使用本程序合并子文件。";
+
+inline constexpr std::string_view kSelfMergeTooLong =
+    "子文件太多，合并命令超过命令解释器的8191个字符限制，未创建自合并文件。"
     "请使用本程序合并子文件。";
 
 // Operation log.
@@ -67,6 +72,8 @@ inline constexpr ErrnoText kErrnoTexts[] = {
     {EBADF, "文件没有打开"},
     {ENOMEM, "内存不足"},
     {EINVAL, "参数无效"},
+    {ELOOP, "路径中有符号链接"},
+    {100000, "不是普通文件（符号链接、管道、设备或文件夹）"},
 };
 
 // Discovery and merge.
@@ -85,12 +92,34 @@ inline constexpr std::string_view kMergeFailed = "合并未成功";
 inline constexpr std::string_view kMergeMismatchPrefix = "子文件";
 inline constexpr std::string_view kMergeMismatchSuffix =
     "的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。";
+// Checks of the set on disk, before anything is written.
+inline constexpr std::string_view kSetBeingWritten = "这组子文件正在被写入，请等分割结束后再试。";
+inline constexpr std::string_view kSetInterrupted =
+    "这组子文件不完整：上一次分割没有完成。请重新分割原文件。";
+inline constexpr std::string_view kSetMissingPrefix = "这组子文件不完整：缺少子文件";
+inline constexpr std::string_view kSetMissingSuffix = "。未进行合并。";
+inline constexpr std::string_view kSetNotRegularPrefix = "";
+inline constexpr std::string_view kSetNotRegularSuffix =
+    "不是普通文件（符号链接、管道、设备或文件夹），这组子文件不能使用。未进行合并。";
+inline constexpr std::string_view kMergeOutputInSet =
+    "合并后的文件不能是这组子文件中的一个，请换一个文件名。";
+inline constexpr std::string_view kManifestUnreadable =
+    "校验文件无法读取或格式不对，这组子文件不能核对。";
+// A piece whose bytes do not match the set's checksum file.
+inline constexpr std::string_view kHashMismatchPrefix = "子文件";
+inline constexpr std::string_view kHashMismatchSuffix =
+    "的内容与校验值不符：子文件已损坏，或混入了另一次分割的子文件。";
+inline constexpr std::string_view kVerifyNoManifest = "这组子文件没有校验文件，无法核对。";
+inline constexpr std::string_view kVerifySucceeded = "核对成功：所有子文件与校验值相符";
+
 // Bytes copied differ from the pieces' lengths: a piece changed meanwhile.
 inline constexpr std::string_view kMergeChangedDuring =
     "合并期间有子文件被改动，合并结果已丢弃。";
 // The same, when the bytes went to standard output as they were copied.
 inline constexpr std::string_view kMergeChangedDuringStream =
     "合并期间有子文件被改动：已经写到标准输出的内容不是原文件。";
+// Follows a checksum mismatch when the bytes already went to standard output.
+inline constexpr std::string_view kMergeStreamNotOriginal = "已经写到标准输出的内容不是原文件。";
 // An output name taken by a device, a FIFO or a link to one, or in /dev.
 inline constexpr std::string_view kMergeNotRegularOutput = "不是普通文件，不能替换";
 // A reason the C library has no text for in the user's language: the errno

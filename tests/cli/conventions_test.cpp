@@ -1,6 +1,11 @@
 // fendrill-cli as a terminal tool: exact output and exit status of a table
 // of calls, sizes, where pieces and outputs go, standard input and output,
 // write errors on standard output, and the locale's character set.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -158,7 +163,7 @@ TEST(CliPlaces, OutputDirHoldsThePiecesFolderAndTheSourceFolderStaysAsItWas) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ListFolder(dir / "src"), std::vector<std::string>{"s.bin"});
   EXPECT_EQ(ListFolder(dir / "out/s.bin子文件"),
-            (std::vector<std::string>{"s.bin.001", "s.bin.002", "s.bin.003", "s.bin.duv"}));
+            (std::vector<std::string>{"s.bin.001", "s.bin.002", "s.bin.003", "s.bin.duv", "s.bin.sha256"}));
   const CliResult merged = RunCli({"merge", "--quiet", "-o", "joined", "out/s.bin子文件/s.bin.001"}, "", dir.path().string());
   ASSERT_EQ(merged.status, 0) << merged.err;
   EXPECT_TRUE(ReadFile(dir / "joined") == bytes);
@@ -174,7 +179,7 @@ TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   EXPECT_EQ(split.out.rfind("分割成功\n", 0), 0u) << split.out;
   EXPECT_NE(split.out.find("\t分割data.bin\t生成子文件4个\n"), std::string::npos) << split.out;
   EXPECT_EQ(ListFolder(dir / "data.bin子文件"),
-            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.004", "data.bin.duv"}));
+            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.004", "data.bin.duv", "data.bin.sha256"}));
   EXPECT_EQ(ReadFile(dir / "data.bin子文件/data.bin.duv"), "data.bin");
 
   const CliResult merge =
@@ -191,8 +196,44 @@ TEST(CliStreams, AnEmptyPipeGivesOneEmptyPiece) {
   TempDir dir;
   const CliResult r = RunShell("$CLI split --quiet --name e - 1KB < /dev/null", dir.path().string());
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ListFolder(dir / "e子文件"), (std::vector<std::string>{"e.001", "e.duv"}));
+  EXPECT_EQ(ListFolder(dir / "e子文件"), (std::vector<std::string>{"e.001", "e.duv", "e.sha256"}));
   EXPECT_EQ(std::filesystem::file_size(dir / "e子文件/e.001"), 0u);
+}
+
+// A streamed set proves itself like any other: sha256sum accepts its
+// checksum file, and a merge to standard output says when a piece did not
+// match, after the fact, since the bytes are already gone.
+TEST(CliStreams, AStreamedSetCarriesChecksumsAndAStreamedMergeReportsDamage) {
+  TempDir dir;
+  const std::string bytes = PatternBytes(5000, 9);
+  WriteFile(dir / "source", bytes);
+  ASSERT_EQ(RunShell("$CLI split --quiet --name d.bin - 2KB < source", dir.path().string()).status, 0);
+  const CliResult peer = RunShell("cd d.bin子文件 && sha256sum -c --quiet d.bin.sha256", dir.path().string());
+  EXPECT_EQ(peer.status, 0) << peer.out << peer.err;
+
+  std::string damaged = ReadFile(dir / "d.bin子文件/d.bin.002");
+  damaged[100] ^= 1;
+  WriteFile(dir / "d.bin子文件/d.bin.002", damaged);
+  const CliResult merge = RunShell("$CLI merge --quiet -o - d.bin子文件/d.bin.001 > joined", dir.path().string());
+  EXPECT_EQ(merge.status, 4) << merge.err;
+  EXPECT_NE(merge.err.find("fendrill-cli: 子文件d.bin.002的内容与校验值不符：子文件已损坏，或混入了另一次分割的子文件。"
+                           "已经写到标准输出的内容不是原文件。\n"),
+            std::string::npos)
+      << merge.err;
+  EXPECT_EQ(merge.err.find("合并成功"), std::string::npos) << merge.err;
+}
+
+// Standard output opened onto one of the set's own pieces (without
+// truncation) is refused before a byte is written.
+TEST(CliStreams, StandardOutputOntoAPieceOfTheSetIsRefused) {
+  TempDir dir;
+  WriteFile(dir / "s", PatternBytes(3000, 2));
+  ASSERT_EQ(RunCli({"split", "--quiet", dir / "s", "1KB"}).status, 0);
+  const std::string before = ReadFile(dir / "s子文件/s.002");
+  const CliResult r = RunShell("$CLI merge --quiet -o - s子文件/s.001 1<> s子文件/s.002", dir.path().string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("合并后的文件不能是这组子文件中的一个"), std::string::npos) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "s子文件/s.002") == before);
 }
 
 TEST(CliStreams, AStopWhileThePipeIsSilentEndsAtOnceAndLeavesNothing) {
@@ -247,17 +288,26 @@ TEST(CliLocale, AGb18030TerminalGetsGb18030Bytes) {
 
 TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEnglish) {
   TempDir dir;
-  std::filesystem::create_symlink("loop.001", dir / "loop.001");
-  // ELOOP has no text of ours. Without a translation (the C locale) the
+  // A socket cannot be opened (ENXIO), a reason with no text of ours.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string where = dir / "sock.001";
+  ASSERT_LT(where.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, where.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ::close(sock);
+  // Without a translation (the C locale) the
   // reason is our generic one with the errno's name; in zh_CN, the C
   // library's own Chinese text.
-  const CliResult c = RunShell("LC_ALL=C $CLI info loop.001", dir.path().string());
+  const CliResult c = RunShell("LC_ALL=C $CLI info sock.001", dir.path().string());
   EXPECT_EQ(c.status, 3);
-  EXPECT_EQ(c.err, "fendrill-cli: " + dir / "loop.001" + ": 系统错误 ELOOP (40)\n");
+  EXPECT_EQ(c.err, "fendrill-cli: " + dir / "sock.001" + ": 系统错误 ENXIO (6)\n");
   if (!HasLocale("zh_CN.UTF-8")) GTEST_SKIP() << "the zh_CN.UTF-8 locale is not generated on this machine";
-  const CliResult zh = RunShell("LC_ALL=zh_CN.UTF-8 $CLI info loop.001", dir.path().string());
+  const CliResult zh = RunShell("LC_ALL=zh_CN.UTF-8 $CLI info sock.001", dir.path().string());
   EXPECT_EQ(zh.status, 3);
-  EXPECT_EQ(zh.err, "fendrill-cli: " + dir / "loop.001" + ": 符号连接的层数过多\n");
+  EXPECT_EQ(zh.err, "fendrill-cli: " + dir / "sock.001" + ": 没有那个设备或地址\n");
 }
 
 }  // namespace

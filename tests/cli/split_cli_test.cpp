@@ -32,7 +32,7 @@ TEST_F(SplitCliTest, ASuccessfulSplitPrintsTheOutcomeAndTheRecordLine) {
   EXPECT_EQ(m[2].str(), "分割" + (dir / "data.bin") + "\t生成子文件3个");
   EXPECT_EQ(ListFolder(dir / "data.bin子文件"),
             (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.bat",
-                                      "data.bin.duv"}));
+                                      "data.bin.duv", "data.bin.sha256"}));
   EXPECT_EQ(ReadFile(dir / "data.bin子文件/data.bin.001") + ReadFile(dir / "data.bin子文件/data.bin.002") +
                 ReadFile(dir / "data.bin子文件/data.bin.003"),
             bytes);

@@ -65,14 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                       // Another title's pieces and a name file are not counted.
                       CountCase{{"a.001", "a.002", "b.003", "a.duv"}, 2}), PrintedName());
 
-TEST(Discovery, FolderOfThePieceNumberIsNoPiece) {
+TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   TempDir dir;
   WriteFile(dir / "a.001", "x");
   fs::create_directory(dir / "a.002");
   Discovery d;
   auto info = d.Run(dir / "a.001");
   ASSERT_TRUE(info);
-  EXPECT_EQ(info->count, 1u);
+  ASSERT_TRUE(info->problem);
+  EXPECT_NE(info->problem->find("a.002"), std::string::npos) << *info->problem;
 }
 
 struct TotalCase {
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, NameFileReading,
     ::testing::Values(NameCase{"a.txt", "a.txt"},
                       NameCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},  // GBK bytes
-                      NameCase{"报告.doc", "报告.doc"},              // UTF-8 bytes
+                      NameCase{"报告\xF0\x9F\x98\x80.doc", "报告\xF0\x9F\x98\x80.doc"},  // UTF-8: no GBK form
                       NameCase{"../../etc/passwd", "passwd"},
                       NameCase{"C:\\docs\\report.doc", "report.doc"},
                       NameCase{"/abs/dir/", std::nullopt},
@@ -254,6 +255,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{std::string("a\0b", 3), std::nullopt},
                       NameCase{"a\xC2\x85" "b", std::nullopt},  // U+0085
                       NameCase{std::string(254, 'n'), std::string(254, 'n')},
+                      // GBK bytes that are also valid UTF-8: read the way the writer wrote them.
+                      NameCase{"\xC2\xB3\xD1\xB8.txt", "鲁迅.txt"},
+                      NameCase{"\xC2\xAC.doc", "卢.doc"},
+                      NameCase{"\xC6\xBE\xD6\xA4.pdf", "凭证.pdf"},
+                      // Decodes to more than a file name can hold.
+                      NameCase{std::string(254, '\xFF'), std::nullopt},
+                      // Nothing the user could see or type.
+                      NameCase{"   ", std::nullopt},
+                      NameCase{"\xA1\xA1 ", std::nullopt},  // ideographic and plain space, in GBK
+                      NameCase{"\xE2\x80\xAE" "fdp.exe", std::nullopt},  // U+202E reverses what follows
+                      NameCase{"a\xE2\x80\x8B" "b.txt", std::nullopt},   // U+200B
+                      NameCase{"a\xE2\x81\xA6" "b.txt", std::nullopt},   // U+2066
                       NameCase{std::string(255, 'n'), std::nullopt}), PrintedName());
 
 TEST(Discovery, GbkNameWhoseSecondByteIsABackslashIsKept) {
@@ -292,6 +305,9 @@ INSTANTIATE_TEST_SUITE_P(Names, DiscoveryNameFile,
                                            NameFileCase{"", "a"},
                                            NameFileCase{"sub/../../x.bin", "x.bin"},
                                            NameFileCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},
+                                           NameFileCase{"\xC2\xB3\xD1\xB8.txt", "鲁迅.txt"},
+                                           NameFileCase{std::string(254, '\xFF'), "a"},
+                                           NameFileCase{"\xE2\x80\xAE" "fdp.exe", "a"},
                                            NameFileCase{std::nullopt, std::nullopt}), PrintedName());
 
 }  // namespace

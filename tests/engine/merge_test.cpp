@@ -199,15 +199,18 @@ TEST(MergeReplacement, OkGivesExactlyTheJoinedBytesOverALongerFile) {
   EXPECT_TRUE(ReadFile(dir / "out.bin") == joined);
 }
 
-TEST(MergeReplacement, OutputNamedLikeOneOfThePiecesIsJoinedFromTheIntactPiece) {
-  // Truncating the output first would empty a.002 before it is read.
+TEST(MergeReplacement, OutputNamedLikeOneOfThePiecesIsRefusedAndTheSetStaysWhole) {
+  // Replacing a.002 with the joined file would destroy the set.
   TempDir dir;
-  const std::string joined = MakeSet(dir, "a", {400, 400, 100});
+  MakeSet(dir, "a", {400, 400, 100});
+  const std::string piece = ReadFile(dir / "a.002");
   Merge m;
   m.Discover(dir / "a.001");
-  EXPECT_EQ(m.Run("a.002"), OperationOutcome::Finished);
-  EXPECT_TRUE(ReadFile(dir / "a.002") == joined);
-  EXPECT_EQ(ReadFile(dir / "a.002").size(), 900u);
+  const OperationOutcome o = m.Run("a.002");
+  EXPECT_EQ(o, OperationOutcome::Refused);
+  EXPECT_EQ(o.refusal, Refusal::OutputInSet);
+  EXPECT_TRUE(ReadFile(dir / "a.002") == piece);
+  EXPECT_TRUE(m.recorder.questions.empty());
 }
 
 struct WholePieceCase {

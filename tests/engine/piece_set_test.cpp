@@ -60,9 +60,10 @@ TEST(StoredNames, AreGbkWhenPossibleAndUtf8Otherwise) {
   EXPECT_EQ(EncodeStoredName(mixed), mixed);
 }
 
-TEST(StoredNames, DecodeUtf8AsIsAndEverythingElseAsGbk) {
+TEST(StoredNames, DecodeTheWayTheWriterEncoded) {
   EXPECT_EQ(DecodeStoredName("a.txt"), "a.txt");
-  EXPECT_EQ(DecodeStoredName("报告.doc"), "报告.doc");
+  // UTF-8 is kept only for a name the writer could not store in GBK.
+  EXPECT_EQ(DecodeStoredName("报告\xF0\x9F\x98\x80.txt"), "报告\xF0\x9F\x98\x80.txt");
   EXPECT_EQ(DecodeStoredName("\xB1\xA8\xB8\xE6.doc"), "报告.doc");
   // Round trip through the stored form.
   for (const char* name : {"数据 文件.bin", "中文名称.tar.gz", "plain"})

@@ -68,7 +68,8 @@ TEST_F(SplitTest, PiecesHoldConsecutiveSlicesAndTheNameFileTheSourceName) {
   const std::string bytes = MakeSource("data.bin", 2500);
   ASSERT_EQ(Split("data.bin", 1024, kUnitByte), OperationOutcome::Finished);
   EXPECT_EQ(ListFolder(Folder("data.bin")),
-            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.duv"}));
+            (std::vector<std::string>{"data.bin.001", "data.bin.002", "data.bin.003", "data.bin.duv",
+                                      "data.bin.sha256"}));
   EXPECT_EQ(ReadFile(Piece("data.bin", 1)), bytes.substr(0, 1024));
   EXPECT_EQ(ReadFile(Piece("data.bin", 2)), bytes.substr(1024, 1024));
   EXPECT_EQ(ReadFile(Piece("data.bin", 3)), bytes.substr(2048));
@@ -102,7 +103,9 @@ TEST_F(SplitTest, PieceCountsAndSizesOverATableOfSourcesAndPieceSizes) {
     ASSERT_EQ(Split(name, c.value, c.unit, true, false), OperationOutcome::Finished);
     EXPECT_EQ(summary.pieceCount, c.pieces);
     EXPECT_TRUE(summary.bytesAddUp);
-    EXPECT_EQ(ListFolder(Folder(name)).size(), c.pieces + 2);  // pieces, .duv, .bat
+    // Pieces, .duv, .sha256, and the .bat while its line fits the interpreter.
+    EXPECT_EQ(summary.selfMergeWritten, c.pieces < 500);
+    EXPECT_EQ(ListFolder(Folder(name)).size(), c.pieces + 2 + (summary.selfMergeWritten ? 1 : 0));
     EXPECT_EQ(std::filesystem::file_size(Piece(name, c.pieces)), c.lastSize);
     EXPECT_FALSE(std::filesystem::exists(Piece(name, c.pieces + 1)));
     std::string joined;
@@ -208,7 +211,38 @@ TEST_F(SplitTest, NameTheInterpreterCannotQuoteGetsNoSelfMergeFileButTheSplitGoe
   EXPECT_FALSE(summary.selfMergeWritten);
   EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeUnsafeName)}));
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
-  EXPECT_EQ(ListFolder(Folder(name)).size(), 4u);  // three pieces and the name file
+  EXPECT_EQ(ListFolder(Folder(name)).size(), 5u);  // three pieces, the name file, the checksums
+}
+
+TEST_F(SplitTest, ALineTooLongForTheInterpreterGetsNoSelfMergeFileAndSaysSo) {
+  // 600 pieces of "long-name.bin.NNN": the line passes 8191 characters.
+  MakeSource("long-name.bin", 600 * 10 - 1);
+  ASSERT_EQ(Split("long-name.bin", 10, kUnitByte, true), OperationOutcome::Finished);
+  EXPECT_FALSE(std::filesystem::exists(Folder("long-name.bin") + "/long-name.bin.bat"));
+  EXPECT_FALSE(summary.selfMergeWritten);
+  EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeTooLong)}));
+  EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+  // Just under the limit the file is written, exactly as long as its line.
+  MakeSource("s.bin", 400 * 10 - 1);
+  ui = {};
+  ASSERT_EQ(Split("s.bin", 10, kUnitByte, true), OperationOutcome::Finished);
+  EXPECT_TRUE(summary.selfMergeWritten);
+  EXPECT_LE(std::filesystem::file_size(Folder("s.bin") + "/s.bin.bat"), kLongestCommandLine);
+  EXPECT_TRUE(ui.notified.empty());
+}
+
+TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
+  for (const char* n : {"鲁迅.txt", "卢.doc", "凭证.pdf", "报告.doc"}) {
+    const std::string name = n;
+    SCOPED_TRACE(name);
+    MakeSource(name, 3000);
+    ASSERT_EQ(Split(name, 1, kUnitKB), OperationOutcome::Finished);
+    EXPECT_EQ(ReadFile(Folder(name) + "/" + name + ".duv"), EncodeStoredName(name));
+    testing::HoldingSink sink;
+    const auto info = DiscoverPieceSet({.files = files, .chosenPath = Piece(name, 1), .prompter = ui, .sink = sink});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->proposedName, name);
+  }
 }
 
 TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
@@ -220,7 +254,8 @@ TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   // Without the cleanup .004-.006 of the first split would stay and a merge
   // would append them to the new file.
   EXPECT_EQ(ListFolder(Folder("x.bin")),
-            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv"}));
+            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv",
+                                      "x.bin.sha256"}));
   std::string joined;
   for (int k = 1; std::filesystem::exists(Piece("x.bin", k)); ++k) joined += ReadFile(Piece("x.bin", k));
   EXPECT_EQ(joined, second);
@@ -234,7 +269,7 @@ TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
   EXPECT_EQ(Split("data.bin", 1, kUnitKB), OperationOutcome::Finished);
   EXPECT_EQ(std::filesystem::current_path(), elsewhere.path());
   EXPECT_TRUE(ListFolder(elsewhere.path().string()).empty());
-  EXPECT_EQ(ListFolder(Folder("data.bin")).size(), 4u);
+  EXPECT_EQ(ListFolder(Folder("data.bin")).size(), 5u);
   EXPECT_EQ(summary.folder, Folder("data.bin"));
   std::filesystem::current_path(before);
 }
@@ -267,9 +302,10 @@ class FullDiskFiles : public testing::FixedClockFiles {
   std::string failAt;
   std::size_t allowBytes = 0;
 
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override {
-    auto real = PosixFileService::CreateForWrite(path);
-    if (failAt.empty() || BaseName(path) != failAt) return real;
+  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
+                                        unsigned mode) override {
+    auto real = PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+    if (failAt.empty() || BaseName(shown) != failAt) return real;
     return std::make_unique<Limited>(std::move(real), allowBytes);
   }
 
@@ -410,8 +446,12 @@ class HugeFiles : public testing::FixedClockFiles {
     std::size_t index_;
   };
 
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override {
-    return std::make_unique<Counter>(*this, path);
+  // A real, empty file, so that the set can be put in place; the bytes are
+  // only counted.
+  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
+                                        unsigned mode) override {
+    PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+    return std::make_unique<Counter>(*this, shown);
   }
 };
 
@@ -432,7 +472,7 @@ TEST_F(SplitTest, SourcesAndPiecesPast4GiBAreSizedIn64Bits) {
     source = std::make_unique<HugeFiles::Zeros>(huge, dir / "huge.img");
     ui = {};
     SplitRequest r{.files = huge, .source = *source, .sourceName = "huge.img", .sizeValue = c.value,
-                   .unit = kUnitMB, .createBatch = false,
+                   .unit = kUnitMB, .createBatch = false, .writeManifest = false,
                    .progress = ui, .prompter = ui, .log = ui};
     const SplitOutcome s = SplitFile(r);
     ASSERT_EQ(s, OperationOutcome::Finished);

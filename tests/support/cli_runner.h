@@ -31,12 +31,13 @@ inline std::string ShellQuote(const std::string& s) {
 }
 
 // Runs from `cwd`. Standard input is empty (not a terminal) unless `input`
-// is given.
+// is given. A run that hangs is killed after a minute (status 137), so a
+// program waiting for ever fails its test instead of stopping the suite.
 inline CliResult RunCli(const std::vector<std::string>& args, const std::string& input = "",
                         const std::string& cwd = "/") {
   TempDir io;
   WriteFile(io / "in", input);
-  std::string cmd = "cd " + ShellQuote(cwd) + " && " + ShellQuote(FENDRILL_CLI_PATH);
+  std::string cmd = "cd " + ShellQuote(cwd) + " && timeout --foreground -s KILL 60 " + ShellQuote(FENDRILL_CLI_PATH);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   cmd += " <" + ShellQuote(io / "in") + " >" + ShellQuote(io / "out") + " 2>" + ShellQuote(io / "err");
   int raw = std::system(cmd.c_str());

@@ -83,6 +83,15 @@ std::unique_ptr<OpenFile> ThreadNotingFiles::CreateTemporary(const std::string& 
   Note(false);
   return PosixFileService::CreateTemporary(folder, prefix);
 }
+std::unique_ptr<OpenFile> ThreadNotingFiles::CreateNewAt(int folderFd, const std::string& name,
+                                                         const std::string& shownPath, unsigned mode) {
+  Note(true);
+  return PosixFileService::CreateNewAt(folderFd, name, shownPath, mode);
+}
+std::unique_ptr<OpenFile> ThreadNotingFiles::CreateOutput(const std::string& outputPath, unsigned mode) {
+  Note(false);
+  return PosixFileService::CreateOutput(outputPath, mode);
+}
 void ThreadNotingFiles::Rename(const std::string& from, const std::string& to) {
   Note(false);
   PosixFileService::Rename(from, to);

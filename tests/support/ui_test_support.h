@@ -90,6 +90,9 @@ class ThreadNotingFiles : public PosixFileService {
   Opened OpenReadDenyWrite(const std::string& path) override;
   std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
   std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder, const std::string& prefix) override;
+  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shownPath,
+                                        unsigned mode) override;
+  std::unique_ptr<OpenFile> CreateOutput(const std::string& outputPath, unsigned mode) override;
   void Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   bool IsFolder(const std::string& path) override;

@@ -127,7 +127,8 @@ TEST_F(SplitPage, TheWholeRoad) {
   const std::string folder = dir / "report.doc子文件";
   EXPECT_EQ(ListFolder(folder),
             (std::vector<std::string>{"report.doc.001", "report.doc.002", "report.doc.003", "report.doc.004",
-                                      "report.doc.005", "report.doc.006", "report.doc.bat", "report.doc.duv"}));
+                                      "report.doc.005", "report.doc.006", "report.doc.bat", "report.doc.duv",
+                                      "report.doc.sha256"}));
   std::string joined;
   for (int i = 1; i <= 6; ++i) joined += ReadFile(folder + "/report.doc.00" + std::to_string(i));
   EXPECT_EQ(joined, ReadFile(path));
@@ -169,7 +170,7 @@ TEST_F(SplitPage, TheSamePieceSetAsTheTerminalFrontEnd) {
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string a = dir / "movie.bin子文件", b = other / "movie.bin子文件";
   ASSERT_EQ(ListFolder(a), ListFolder(b));
-  EXPECT_EQ(ListFolder(a).size(), 6u);  // four pieces, the name file, the self-merge file
+  EXPECT_EQ(ListFolder(a).size(), 7u);  // four pieces, the name file, the self-merge file, the checksums
   for (const std::string& name : ListFolder(a)) {
     std::string mine = ReadFile(a + "/" + name), theirs = ReadFile(b + "/" + name);
     if (name.ends_with(".bat") || name.ends_with(".duv")) {

@@ -1,0 +1,36 @@
+#include "cli_support.h"
+#include "cli_texts.h"
+#include "commands.h"
+#include "discovery_support.h"
+
+namespace fendrill::cli {
+
+int RunVerify(int argc, char** argv) {
+  int status = kExitOk;
+  auto line = ParseCommandLine(argc, argv, kVerifySyntax, status);
+  if (!line) return status;
+
+  PosixFileService files;
+  DiscoveryPrompter prompter;
+  TerminalDiscoverySink sink;
+  TerminalProgress progress(false);
+  const StopOnSignals signals;
+  return RunReportingFileErrors(progress, &signals, [&]() -> int {
+    auto info = DiscoverPieceSet(
+        {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
+    if (!info) return kExitFileError;
+    const VerifyOutcome v = VerifyPieceSet(files, *info, &signals.signal());
+    if (!v.finished) {
+      ReportError(v.message);
+      return kExitRefused;
+    }
+    if (v.firstBad != 0) {
+      ReportError(v.message);
+      return kExitWrongResult;
+    }
+    PrintOut(v.message + "\n");
+    return kExitOk;
+  });
+}
+
+}  // namespace fendrill::cli

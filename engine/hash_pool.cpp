@@ -1,0 +1,143 @@
+#include "hash_pool.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "file_error.h"
+
+namespace fendrill {
+
+namespace {
+
+constexpr std::size_t kHashBuffer = 1 << 20;
+
+std::string Hex(const unsigned char* digest, unsigned length) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out += kDigits[digest[i] >> 4];
+    out += kDigits[digest[i] & 15];
+  }
+  return out;
+}
+
+struct DigestContext {
+  DigestContext() : ctx(EVP_MD_CTX_new()) {
+    if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
+  }
+  ~DigestContext() { EVP_MD_CTX_free(ctx); }
+  DigestContext(const DigestContext&) = delete;
+  DigestContext& operator=(const DigestContext&) = delete;
+  void Update(const void* p, std::size_t n) { EVP_DigestUpdate(ctx, p, n); }
+  std::string Final() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    EVP_DigestFinal_ex(ctx, digest, &length);
+    return Hex(digest, length);
+  }
+  EVP_MD_CTX* ctx;
+};
+
+}  // namespace
+
+std::string Sha256Hex(const std::string& bytes) {
+  DigestContext c;
+  c.Update(bytes.data(), bytes.size());
+  return c.Final();
+}
+
+HashPool::HashPool(unsigned threads) {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  limit_ = threads ? threads : std::min(cores, 8u);
+}
+
+HashPool::~HashPool() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    for (const Job& j : queue_) ::close(j.fd);
+    queue_.clear();
+  }
+  ready_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+std::size_t HashPool::Submit(int fd, std::uint64_t offset, std::uint64_t length,
+                             const std::string& shownPath) {
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) ThrowFileError(shownPath);
+  std::lock_guard lock(mutex_);
+  const std::size_t index = digests_.size();
+  digests_.emplace_back();
+  queue_.push_back({index, own, offset, length, shownPath});
+  ++pending_;
+  if (idle_ == 0 && workers_.size() < limit_) workers_.emplace_back([this] { Work(); });
+  ready_.notify_one();
+  return index;
+}
+
+std::vector<std::string> HashPool::Wait() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return pending_ == 0; });
+  if (error_) std::rethrow_exception(error_);
+  return digests_;
+}
+
+void HashPool::Work() {
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
+  std::unique_ptr<char, Free> buffer;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    --idle_;
+    if (queue_.empty()) return;
+    Job job = std::move(queue_.front());
+    queue_.pop_front();
+    const bool skip = error_ != nullptr;
+    lock.unlock();
+    std::string digest;
+    std::exception_ptr failure;
+    if (!skip) {
+      try {
+        if (!buffer) {
+          void* p = nullptr;
+          if (::posix_memalign(&p, 4096, kHashBuffer) != 0) ThrowFileError(job.shownPath, ENOMEM);
+          buffer.reset(static_cast<char*>(p));
+        }
+        DigestContext c;
+        std::uint64_t at = job.offset, left = job.length;
+        while (left > 0) {
+          const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHashBuffer));
+          const ssize_t n = ::pread(job.fd, buffer.get(), want, static_cast<off_t>(at));
+          if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowFileError(job.shownPath);
+          }
+          if (n == 0) break;
+          c.Update(buffer.get(), static_cast<std::size_t>(n));
+          at += static_cast<std::uint64_t>(n);
+          left -= static_cast<std::uint64_t>(n);
+        }
+        digest = c.Final();
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    ::close(job.fd);
+    lock.lock();
+    digests_[job.index] = std::move(digest);
+    if (failure && !error_) error_ = failure;
+    if (--pending_ == 0) done_.notify_all();
+  }
+}
+
+}  // namespace fendrill
