@@ -58,6 +58,9 @@ inline constexpr std::string_view kMergeChooserFilter = "分割子文件(*.001)"
 // Progress window.
 inline constexpr std::string_view kProgressInitial = "正在分割...";
 
+// Stopping a running operation: asked on Escape or a close during the work.
+inline constexpr std::string_view kAskStop = "要停止吗？已写出的文件将被删除。";
+
 // Log page.
 inline constexpr std::string_view kLogColumnTime = "时间";
 inline constexpr std::string_view kLogColumnOperation = "操作";

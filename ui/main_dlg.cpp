@@ -4,6 +4,7 @@
 #include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 
 #include "layouts.h"
 #include "resources.h"
@@ -70,6 +71,8 @@ bool CMainDlg::OnInitDialog() {
   std::vector<QWidget*> busy{m_tabStrip};
   for (const Tab& tab : m_tabs) busy.push_back(tab.page);
   m_runner.SetBusyWidgets(std::move(busy));
+  // While an operation's box is up: everything but the two pages that run one.
+  m_runner.SetPassiveWidgets({m_tabStrip, &m_logPage, &m_aboutPage});
 
   connect(m_tabStrip, &QTabBar::currentChanged, this, &CMainDlg::OnTabChanged);
   m_bPagesReady = true;
@@ -128,9 +131,13 @@ void CMainDlg::moveEvent(QMoveEvent* event) {
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
   // The worker still uses the pages, the log and the file service: the
-  // window stays until the operation has ended.
+  // window stays until the operation has ended. A confirmed close stops the
+  // work and closes once it has ended.
   if (m_runner.IsRunning()) {
     event->ignore();
+    if (!m_runner.AskToStop(this)) return;
+    if (m_runner.IsRunning()) m_runner.WhenEnded([this] { close(); });
+    else QTimer::singleShot(0, this, [this] { close(); });
     return;
   }
   CCaptionWindow::closeEvent(event);

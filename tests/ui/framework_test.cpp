@@ -102,7 +102,7 @@ TEST(MessageBoxes, PrompterIconsCaptionsAndOwners) {
   EXPECT_TRUE(second);
   ASSERT_EQ(boxes.boxes.size(), 4u);
   const auto& n = boxes.boxes[0];
-  EXPECT_EQ(n.owner, &dlg);  // the whole window waits on it
+  EXPECT_EQ(n.owner, &page);  // the page waits on it, the tab strip does not
   EXPECT_EQ(n.icon, BoxIcon::Exclamation);
   EXPECT_EQ(n.buttons, BoxButtons::Ok);
   EXPECT_EQ(n.caption, ui::ApplicationTitle());

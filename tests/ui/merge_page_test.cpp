@@ -216,7 +216,7 @@ TEST_F(MergePage, AnEmptyNameIsAskedForAndNothingIsWritten) {
   EXPECT_EQ(boxes.boxes[0].text, U("请输入合并后文件名"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(page().focusWidget(), page().Ui().mergedName);
   ExpectSetShown(first, "3", "", "2");
   EXPECT_TRUE(page().HasFirstPiece());
@@ -282,7 +282,7 @@ TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("子文件a.002的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
   EXPECT_EQ(Log()->topLevelItemCount(), 0);

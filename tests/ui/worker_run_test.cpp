@@ -38,7 +38,8 @@ class WorkerRun : public ::testing::Test {
 
   // While a run lasts: the window is dragged by its caption strip, a pixel
   // a tick, and asked to repaint, and what is disabled is noted; a close is
-  // tried once.
+  // tried once and its question answered 取消. The question is checked here
+  // and left out of `boxes`, which then holds the operation's own.
   void WhileRunning() {
     mover.setInterval(10);
     QObject::connect(&mover, &QTimer::timeout, [this] {
@@ -58,8 +59,16 @@ class WorkerRun : public ::testing::Test {
       }
       if (!triedClose) {
         triedClose = true;
+        boxes.answers.push_front(BoxAnswer::Cancel);
+        const std::size_t before = boxes.boxes.size();
         dlg.close();
-        survivedClose = dlg.isVisible();
+        survivedClose = dlg.isVisible() && !dlg.Runner().StopRequested();
+        closeAsked = boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
+        if (closeAsked) {
+          boxes.boxes.pop_back();
+          boxThreads.pop_back();
+          progressUpAtBox.pop_back();
+        }
       }
     });
     mover.start();
@@ -120,6 +129,7 @@ class WorkerRun : public ::testing::Test {
   bool somethingEnabled = false;
   bool triedClose = false;
   bool survivedClose = false;
+  bool closeAsked = false;
 };
 
 TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
@@ -149,6 +159,7 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   // disabled and followed it; a close was refused.
   ExpectDraggedAlong();
   EXPECT_FALSE(somethingEnabled);
+  EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
 
@@ -201,6 +212,7 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
 
   ExpectDraggedAlong();
   EXPECT_FALSE(somethingEnabled);
+  EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
   EXPECT_FALSE(page.ProgressWindow().isVisible());
@@ -249,7 +261,7 @@ TEST_F(WorkerRun, ARefusalIsAskedOnTheWindowsThreadAndChangesNothing) {
   QTest::mouseClick(page.Ui().start, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("子文件大小不能为0"));
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page);
   ExpectBoxesOnTheWindowsThread();
   ExpectPagesBackAndInPlace();
   EXPECT_TRUE(page.HasSource());
