@@ -8,6 +8,14 @@
 
 namespace fendrill::cli {
 
+namespace {
+// Without -o: the name file's name, or the piece title when it gives none
+// (a terminal has no field to leave empty).
+std::string DefaultOutputName(const PieceSetInfo& info) {
+  return info.proposedName && !info.proposedName->empty() ? *info.proposedName : info.pieceTitle;
+}
+}  // namespace
+
 int RunMerge(const std::vector<std::string>& args) {
   int status = kExitOk;
   auto line = ParseCommandLine(args,
@@ -35,7 +43,7 @@ int RunMerge(const std::vector<std::string>& args) {
     const MergeOutcome outcome = MergePieces({
         .files = files,
         .set = *info,
-        .outputName = outputName ? *outputName : info->proposedName.value_or(info->pieceTitle),
+        .outputName = outputName ? *outputName : DefaultOutputName(*info),
         .firstPiece = sink.firstPiece.get(),
         .progress = progress,
         .prompter = prompter,
