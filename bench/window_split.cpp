@@ -18,7 +18,7 @@ namespace {
 class OneFile : public fendrill::ui::FileChooser {
  public:
   explicit OneFile(QString path) : m_path(std::move(path)) {}
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString&) override { return m_path; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return m_path; }
 
  private:
   QString m_path;

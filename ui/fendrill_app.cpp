@@ -1,6 +1,9 @@
 #include "fendrill_app.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "font.h"
 #include "main_dlg.h"
@@ -17,6 +20,18 @@ void CFendrillApp::SetUpLook() {
   // One look wherever it runs, close to the platform the layouts were drawn for.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
   QApplication::setFont(DialogFont());
+  LoadQtTranslations();
+}
+
+void CFendrillApp::LoadQtTranslations() {
+  // Qt's own texts (the chooser, the edit fields' menu) in Simplified
+  // Chinese, like the rest of the window. Without the translations
+  // installed they stay English; nothing else depends on them.
+  static QTranslator qtbase;
+  static const bool loaded = qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (loaded) QCoreApplication::installTranslator(&qtbase);
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 bool CFendrillApp::InitInstance() {

@@ -36,7 +36,7 @@ void CMergePage::UpdateData(bool fromControls) {
 }
 
 void CMergePage::OnOpenFirstPiece() {
-  std::optional<QString> chosen = ChooseOpenFile(this, Q(texts::kMergeChooserFilter));
+  std::optional<QString> chosen = ChooseOpenFile(this, QStringLiteral("merge"), Q(texts::kMergeChooserFilter));
   if (!chosen) return;
   // Discovery is quick and shows its results as it goes: it runs here.
   // The earlier set's piece is let go first, as a new choice replaces it.

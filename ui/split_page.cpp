@@ -49,7 +49,7 @@ void CSplitPage::UpdateData(bool fromControls) {
 }
 
 void CSplitPage::OnBrowseSource() {
-  std::optional<QString> chosen = ChooseOpenFile(this);
+  std::optional<QString> chosen = ChooseOpenFile(this, QStringLiteral("split"));
   if (!chosen) return;
   const std::string path = ToUtf8(*chosen);
   m_strSourceName = BaseName(path);

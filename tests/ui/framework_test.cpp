@@ -146,8 +146,8 @@ TEST(FileChooser, TestsPutTheirOwnInPlace) {
     ScriptedChooser chooser;
     chooser.picks = {QString("/a/b.txt"), QString()};
     EXPECT_EQ(&ui::CurrentFileChooser(), &chooser);
-    EXPECT_EQ(ui::ChooseOpenFile(nullptr), std::optional<QString>("/a/b.txt"));
-    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "x (*.001)"), std::nullopt);
+    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t"), std::optional<QString>("/a/b.txt"));
+    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t", "x (*.001)"), std::nullopt);
     EXPECT_EQ(chooser.filters, (std::vector<QString>{QString(), "x (*.001)"}));
   }
   EXPECT_EQ(&ui::CurrentFileChooser(), platform);

@@ -1,6 +1,8 @@
 #include "layout_dialog.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <algorithm>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QProgressBar>
@@ -32,7 +34,8 @@ constexpr char kFlatButton[] =
     "QPushButton { border: 1px solid #505050; background: palette(button); padding: 0 2px; }"
     "QPushButton:default { border: 2px solid #202020; }"
     "QPushButton:pressed { background: palette(mid); }"
-    "QPushButton:focus { outline: none; }"
+    "QPushButton:focus { border: 1px dashed #000000; background: #e6ecf5; }"
+    "QPushButton:default:focus { border: 2px dashed #000000; }"
     "QPushButton:disabled { color: #a0a0a0; border-color: #a0a0a0; }";
 
 }  // namespace
@@ -104,6 +107,12 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
     }
     case Kind::DropDownList: {
       auto* combo = new QComboBox(this);
+      // A narrow list: a slim arrow and little padding, so that its longest
+      // item is read whole while the list is closed.
+      combo->setStyleSheet(QStringLiteral(
+          "QComboBox { padding: 0px 0px 0px 2px; border: 1px solid #7a7a7a; background: palette(base); }"
+          "QComboBox::drop-down { width: 11px; border-left: 1px solid #a0a0a0; }"
+          "QComboBox::down-arrow { width: 7px; height: 4px; }"));
       combo->setEditable(false);
       for (auto item : c.items) combo->addItem(Q(item));
       combo->setMaxVisibleItems(std::max(1, (DuToPxY(c.height) - kDropDownHeightPx) / 14));
@@ -191,6 +200,23 @@ void CLayoutDialog::EnableItem(int id, bool enable) { Control(id).setEnabled(ena
 bool CLayoutDialog::IsChecked(int id) const { return ControlAs<QCheckBox>(id)->isChecked(); }
 
 void CLayoutDialog::SetChecked(int id, bool checked) { ControlAs<QCheckBox>(id)->setChecked(checked); }
+
+bool CLayoutDialog::focusNextPrevChild(bool next) {
+  if (isWindow()) return QWidget::focusNextPrevChild(next);
+  std::vector<QWidget*> cycle;
+  for (QWidget* w : m_controls) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) cycle.push_back(w);
+  }
+  if (cycle.empty()) return false;
+  const QWidget* focused = QApplication::focusWidget();
+  const auto at = std::find_if(cycle.begin(), cycle.end(),
+                               [&](QWidget* w) { return w == focused || w->isAncestorOf(focused); });
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(cycle.size());
+  std::ptrdiff_t i = at == cycle.end() ? (next ? -1 : 0) : at - cycle.begin();
+  i = ((next ? i + 1 : i - 1) % n + n) % n;
+  cycle[static_cast<std::size_t>(i)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
 
 void CLayoutDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {

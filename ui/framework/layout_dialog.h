@@ -54,6 +54,9 @@ class CLayoutDialog : public QWidget {
   // Enter presses the button that has the focus, else the default button
   // when it is enabled; Escape does nothing inside a page.
   void keyPressEvent(QKeyEvent* event) override;
+  // A page is a keyboard cycle of its own: Tab from its last control goes
+  // back to its first, in the layout's order.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   QWidget* MakeControl(const layouts::Control& c);
