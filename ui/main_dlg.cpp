@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "layouts.h"
 #include "resources.h"
@@ -105,23 +106,32 @@ CCaptionWindow::Hit CMainDlg::OnNcHitTest(QPoint client) {
 
 void CMainDlg::OnNcLButtonDown(QPoint client) {
   const bool inStrip = client.y() <= kCaptionStripHeight;
-  if (inStrip && client.x() >= kMinimizeLeft && client.x() <= kMinimizeRight) showMinimized();
+  if (inStrip && client.x() >= kMinimizeLeft && client.x() <= kMinimizeRight) Minimize();
   if (inStrip && client.x() >= kCloseLeft && client.x() <= kCloseRight) close();
 }
 
 void CMainDlg::paintEvent(QPaintEvent*) {
+  // A minimized window is not seen on this desktop: it is painted as it is,
+  // never with the icon over the pages.
   QPainter p(this);
-  if (isMinimized()) {
-    const int size = style()->pixelMetric(QStyle::PM_LargeIconSize);
-    p.fillRect(rect(), palette().window());
-    m_hIcon.paint(&p, QRect((width() - size) / 2, (height() - size) / 2, size, size));
-    return;
-  }
   const int w = width();
   const int h = height();
   p.drawPixmap(QRect(0, 0, w, kCaptionStripHeight), m_hCaptionBitmap);
   Draw3dFrame(p, 0, 0, w + 2, kCaptionStripHeight, Qt::white, Qt::black);
   Draw3dFrame(p, 0, h - kCaptionStripHeight, w, h, Qt::white, Qt::black);
+}
+
+void CMainDlg::Minimize() {
+  showMinimized();
+  // Only a window manager iconifies: it takes the window off the screen.
+  // Where there is none the window stays exposed; it then stays as it was,
+  // not stuck in a minimized state that nothing will end.
+  QTimer::singleShot(kMinimizeSettleMs, this, [this] {
+    if (isMinimized() && windowHandle() && windowHandle()->isExposed()) {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      update();
+    }
+  });
 }
 
 void CMainDlg::moveEvent(QMoveEvent* event) {

@@ -43,6 +43,10 @@ class CMainDlg : public CCaptionWindow {
   const QPixmap& CaptionPicture() const { return m_hCaptionBitmap; }
 
   void OnTabChanged(int index);
+  // Minimizes where a window manager can; elsewhere leaves the window as is.
+  void Minimize();
+  // How long a window manager is given to take a minimized window away.
+  static constexpr int kMinimizeSettleMs = 300;
 
  protected:
   bool OnInitDialog() override;
