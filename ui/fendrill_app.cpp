@@ -3,6 +3,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QTranslator>
 
 #include "font.h"
@@ -37,6 +38,14 @@ void CFendrillApp::LoadQtTranslations() {
 bool CFendrillApp::InitInstance() {
   CMainDlg dlg;
   dlg.CreateTopLevel();
+  // `fendrill FILE`: the file is opened once the window shows, so that any
+  // box it raises has the window beneath it. Only the first file is taken:
+  // the window shows one source or one set at a time.
+  const QStringList files = arguments().mid(1);
+  if (!files.isEmpty()) {
+    const QString first = files.constFirst();
+    QTimer::singleShot(0, &dlg, [&dlg, first] { dlg.OpenArgument(first); });
+  }
   dlg.DoModal();
   return false;
 }

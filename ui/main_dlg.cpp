@@ -1,12 +1,14 @@
 #include "main_dlg.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
+#include "handler.h"
 #include "layouts.h"
 #include "resources.h"
 #include "text.h"
@@ -75,6 +77,22 @@ bool CMainDlg::OnInitDialog() {
   // While an operation's box is up: everything but the two pages that run one.
   m_runner.SetPassiveWidgets({m_tabStrip, &m_logPage, &m_aboutPage});
 
+  // The caption strip is painted: stand-ins that take no input give its two
+  // zones their names.
+  setAccessibleDescription(Q(texts::kAccCaptionStrip));
+  const struct {
+    int left, right;
+    std::string_view name;
+  } zones[] = {{kMinimizeLeft, kMinimizeRight, texts::kAccMinimize}, {kCloseLeft, kCloseRight, texts::kAccClose}};
+  for (const auto& zone : zones) {
+    auto* standIn = new QWidget(this);
+    standIn->setGeometry(zone.left, 0, zone.right - zone.left + 1, kCaptionStripHeight + 1);
+    standIn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    standIn->setFocusPolicy(Qt::NoFocus);
+    standIn->setAccessibleName(Q(zone.name));
+    m_zones.push_back(standIn);
+  }
+
   connect(m_tabStrip, &QTabBar::currentChanged, this, &CMainDlg::OnTabChanged);
   m_bPagesReady = true;
   PlacePages();
@@ -119,6 +137,14 @@ void CMainDlg::paintEvent(QPaintEvent*) {
   p.drawPixmap(QRect(0, 0, w, kCaptionStripHeight), m_hCaptionBitmap);
   Draw3dFrame(p, 0, 0, w + 2, kCaptionStripHeight, Qt::white, Qt::black);
   Draw3dFrame(p, 0, h - kCaptionStripHeight, w, h, Qt::white, Qt::black);
+}
+
+void CMainDlg::OpenArgument(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  const bool firstPiece = CMergePage::IsFirstPieceName(full);
+  m_tabStrip->setCurrentIndex(firstPiece ? 1 : 0);
+  if (firstPiece) RunHandler(&m_mergePage, [&] { m_mergePage.OpenSet(full); });
+  else RunHandler(&m_splitPage, [&] { m_splitPage.ChooseSource(full); });
 }
 
 void CMainDlg::Minimize() {

@@ -6,6 +6,7 @@
 #include <qdrawutil.h>
 
 #include "text.h"
+#include "ui_texts.h"
 
 namespace fendrill::ui {
 
@@ -21,6 +22,7 @@ bool CProgressDlg::Create(QWidget* owner) {
 
 bool CProgressDlg::OnInitDialog() {
   m_bar = ControlAs<QProgressBar>(layouts::progress::kBar);
+  m_bar->setAccessibleName(Q(texts::kAccProgressBar));
   return true;
 }
 

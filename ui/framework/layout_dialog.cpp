@@ -4,7 +4,10 @@
 #include <QGroupBox>
 #include <algorithm>
 #include <QHeaderView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QUrl>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
@@ -61,7 +64,27 @@ bool CLayoutDialog::Create(QWidget* parent, Qt::WindowFlags flags) {
       previous = w;
     }
   }
+  NameFieldsByTheirLabels();
   return OnInitDialog();
+}
+
+void CLayoutDialog::NameFieldsByTheirLabels() {
+  // A field is read with the label in front of it on its row, as a person
+  // reads the page.
+  for (QWidget* field : m_controls) {
+    if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field)) continue;
+    const QRect f = field->geometry();
+    CStaticText* best = nullptr;
+    for (QWidget* w : m_controls) {
+      auto* label = qobject_cast<CStaticText*>(w);
+      if (!label || label->text().trimmed().isEmpty()) continue;
+      const QRect l = label->geometry();
+      const bool sameRow = l.top() <= f.bottom() && l.bottom() >= f.top();
+      if (!sameRow || l.right() > f.left()) continue;
+      if (!best || l.right() > best->geometry().right()) best = label;
+    }
+    if (best) field->setAccessibleName(best->text().trimmed());
+  }
 }
 
 QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
@@ -153,6 +176,7 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
       picture->setFrameStyle(Has(c, layouts::kSunken) ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
       picture->setAlignment(Qt::AlignCenter);
       if (c.image) picture->setPixmap(LoadPicture(c.image));
+      picture->setAccessibleName(text);
       return picture;
     }
   }
@@ -200,6 +224,47 @@ void CLayoutDialog::EnableItem(int id, bool enable) { Control(id).setEnabled(ena
 bool CLayoutDialog::IsChecked(int id) const { return ControlAs<QCheckBox>(id)->isChecked(); }
 
 void CLayoutDialog::SetChecked(int id, bool checked) { ControlAs<QCheckBox>(id)->setChecked(checked); }
+
+void CLayoutDialog::AcceptFileDrops(std::function<bool(const QString&)> accepts,
+                                    std::function<void(const QString&)> take) {
+  m_dropAccepts = std::move(accepts);
+  m_dropTake = std::move(take);
+  setAcceptDrops(true);
+  // The page takes a drop wherever it lands, its fields included.
+  for (QWidget* w : m_controls) w->setAcceptDrops(false);
+}
+
+std::optional<QString> CLayoutDialog::DraggedFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
+  const QUrl url = mime->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  return url.toLocalFile();
+}
+
+void CLayoutDialog::dragEnterEvent(QDragEnterEvent* event) {
+  const auto file = DraggedFile(event->mimeData());
+  if (file && m_dropAccepts && isEnabled() && m_dropAccepts(*file)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void CLayoutDialog::dragMoveEvent(QDragMoveEvent* event) {
+  const auto file = DraggedFile(event->mimeData());
+  if (file && m_dropAccepts && isEnabled() && m_dropAccepts(*file)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void CLayoutDialog::dropEvent(QDropEvent* event) {
+  const auto file = DraggedFile(event->mimeData());
+  if (!file || !m_dropAccepts || !isEnabled() || !m_dropAccepts(*file)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  m_dropTake(*file);
+}
 
 bool CLayoutDialog::focusNextPrevChild(bool next) {
   if (isWindow()) return QWidget::focusNextPrevChild(next);
