@@ -26,7 +26,7 @@ using namespace fendrill::ui;
 class OneFile : public FileChooser {
  public:
   explicit OneFile(QString path) : m_path(std::move(path)) {}
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString&) override { return m_path; }
+  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return m_path; }
 
  private:
   QString m_path;

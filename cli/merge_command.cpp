@@ -9,6 +9,14 @@
 
 namespace fendrill::cli {
 
+namespace {
+// Without -o: the name file's name, or the piece title when it gives none
+// (a terminal has no field to leave empty).
+std::string DefaultOutputName(const PieceSetInfo& info) {
+  return info.proposedName && !info.proposedName->empty() ? *info.proposedName : info.pieceTitle;
+}
+}  // namespace
+
 int RunMerge(int argc, char** argv) {
   int status = kExitOk;
   auto line = ParseCommandLine(argc, argv, kMergeSyntax, status);
@@ -38,7 +46,7 @@ int RunMerge(int argc, char** argv) {
     if (!info) return kExitFileError;
     // As in every terminal tool, a relative -o is taken in the current
     // directory; without one the output stays beside the pieces.
-    std::string outputName = info->proposedName.value_or(info->pieceTitle);
+    std::string outputName = DefaultOutputName(*info);
     if (toStandardOutput) outputName = std::string(texts::kCliStandardOutput);
     else if (output) outputName = output->empty() ? std::string() : AbsolutePath(*output);
     const MergeOutcome outcome = MergePieces({

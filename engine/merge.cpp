@@ -223,6 +223,7 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   // none, and the set is still there to be joined.
   std::optional<std::string> proposed;
   bool nameFileOpened = false;
+  bool nameFileEmpty = false;
   try {
     if (Opened nameFile = r.files.OpenReadDenyWrite(JoinPath(info.folder, NameFileName(info.pieceTitle)))) {
       nameFileOpened = true;
@@ -230,13 +231,16 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
       if (length <= kLongestNameFile) {
         std::string bytes(static_cast<std::size_t>(length), '\0');
         bytes.resize(nameFile->Read(bytes));
-        proposed = ProposedNameFromNameFile(bytes);
+        nameFileEmpty = bytes.empty();
+        proposed = nameFileEmpty ? std::optional<std::string>("") : ProposedNameFromNameFile(bytes);
       }
     }
   } catch (const FileError&) {
     proposed.reset();
   }
-  if (nameFileOpened && !proposed && !info.pieceTitle.empty()) proposed = info.pieceTitle;
+  // An empty name file proposes an empty name: the user gives one. A name
+  // that cannot be used as it stands gives way to the piece title.
+  if (nameFileOpened && !proposed && !nameFileEmpty && !info.pieceTitle.empty()) proposed = info.pieceTitle;
   if (proposed) {
     info.proposedName = proposed;
     r.sink.ShowProposedName(*proposed);

@@ -22,6 +22,7 @@ struct PieceSetInfo {
   std::uint64_t total = 0;  // sum of the pieces' lengths
   // Each piece's length when discovery measured it, pieces 1..count.
   std::vector<std::uint64_t> lengths;
+  // From the name file; empty when the name file is.
   std::optional<std::string> proposedName;
   // Why the set cannot be joined as it stands, when discovery saw a reason.
   std::optional<std::string> problem;

@@ -58,7 +58,8 @@ struct Control {
   std::string_view text = {};
   std::uint32_t styles = kNone;
   std::span<const std::string_view> items = {};
-  // A picture's resource, for Kind::Picture.
+  // A picture's resource, for Kind::Picture; its text is what a screen
+  // reader says for it.
   int image = 0;
 };
 
@@ -191,7 +192,8 @@ inline constexpr Layout kMerge{.width = 290, .height = 134, .controls = merge::k
 // The about page, layout 139.
 namespace about {
 inline constexpr Control kControls[] = {
-    {.kind = Kind::Picture, .x = 6, .y = 5, .width = 133, .height = 45, .styles = kSunken | kCentered, .image = kLogo},
+    {.kind = Kind::Picture, .x = 6, .y = 5, .width = 133, .height = 45, .text = texts::kAccLogo,
+     .styles = kSunken | kCentered, .image = kLogo},
     {.kind = Kind::Label, .x = 12, .y = 63, .width = 124, .height = 56, .text = texts::kAboutEntries,
      .styles = kNoWordWrap},
     {.kind = Kind::GroupBox, .x = 151, .y = 11, .width = 132, .height = 110, .text = texts::kAboutProductsTitle},

@@ -58,9 +58,15 @@ inline constexpr std::string_view kMergeChooserFilter = "分割子文件(*.001)"
 // Progress window.
 inline constexpr std::string_view kProgressInitial = "正在分割...";
 
+// Stopping a running operation: asked on Escape or a close during the work.
+inline constexpr std::string_view kAskStop = "要停止吗？已写出的文件将被删除。";
+
 // Log page.
 inline constexpr std::string_view kLogColumnTime = "时间";
 inline constexpr std::string_view kLogColumnOperation = "操作";
+
+// The log's context menu: copies the selected records, one line each.
+inline constexpr std::string_view kLogCopy = "复制";
 
 // About page.
 inline constexpr std::string_view kAboutEntries =
@@ -76,6 +82,14 @@ inline constexpr std::string_view kAboutProducts =
     "Fendrill：把一个大文件切成任意大小的子文件，需要时再合并回原文件。\n"
     "\n"
     "fendrill-cli：同样的分割与合并，在终端和脚本中使用。";
+
+// Names a screen reader reads for what is painted rather than written.
+inline constexpr std::string_view kAccCaptionStrip = "Fendrill 标题栏：按住拖动窗口，右端为最小化和关闭";
+inline constexpr std::string_view kAccMinimize = "最小化";
+inline constexpr std::string_view kAccClose = "关闭";
+inline constexpr std::string_view kAccLogo = "Fendrill 标志";
+inline constexpr std::string_view kAccProgressBar = "进度";
+inline constexpr std::string_view kAccLogList = "操作日志";
 
 // The program without a display.
 inline constexpr std::string_view kNoDisplay =

@@ -6,7 +6,7 @@
 namespace fendrill::ui {
 
 void CBoxPrompter::Notify(const std::string& text) {
-  ShowMessageBox(m_page.window(), Q(text), ApplicationTitle(), BoxIcon::Exclamation);
+  ShowMessageBox(&m_page, Q(text), ApplicationTitle(), BoxIcon::Exclamation);
 }
 
 void CBoxPrompter::Inform(const std::string& text, const std::string& caption) {

@@ -1,5 +1,5 @@
-// Prompter carried out with message boxes owned by a page: Notify's box is
-// owned by the page's top-level window, so the whole window waits on it.
+// Prompter carried out with message boxes owned by a page: the page waits on
+// each box; the tab strip and the other pages do not.
 #pragma once
 
 #include <QWidget>

@@ -1,6 +1,10 @@
 #include "fendrill_app.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QTranslator>
 
 #include "font.h"
 #include "main_dlg.h"
@@ -17,11 +21,31 @@ void CFendrillApp::SetUpLook() {
   // One look wherever it runs, close to the platform the layouts were drawn for.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
   QApplication::setFont(DialogFont());
+  LoadQtTranslations();
+}
+
+void CFendrillApp::LoadQtTranslations() {
+  // Qt's own texts (the chooser, the edit fields' menu) in Simplified
+  // Chinese, like the rest of the window. Without the translations
+  // installed they stay English; nothing else depends on them.
+  static QTranslator qtbase;
+  static const bool loaded = qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  if (loaded) QCoreApplication::installTranslator(&qtbase);
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 bool CFendrillApp::InitInstance() {
   CMainDlg dlg;
   dlg.CreateTopLevel();
+  // `fendrill FILE`: the file is opened once the window shows, so that any
+  // box it raises has the window beneath it. Only the first file is taken:
+  // the window shows one source or one set at a time.
+  const QStringList files = arguments().mid(1);
+  if (!files.isEmpty()) {
+    const QString first = files.constFirst();
+    QTimer::singleShot(0, &dlg, [&dlg, first] { dlg.OpenArgument(first); });
+  }
   dlg.DoModal();
   return false;
 }

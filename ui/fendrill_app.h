@@ -15,6 +15,8 @@ class CFendrillApp : public QApplication {
 
   // Fonts and style every window of the program shares; tests call it too.
   static void SetUpLook();
+  // Qt's own Simplified Chinese translations.
+  static void LoadQtTranslations();
 };
 
 }  // namespace fendrill::ui

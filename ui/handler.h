@@ -1,11 +1,13 @@
 // The edge of every handler: the file layer's error stops the operation where
-// it stood and is shown in a box; it never reaches the event loop.
+// it stood and is shown in a box; it never reaches the event loop. Nor does
+// a stop the user asked for.
 #pragma once
 
 #include <QWidget>
 #include <utility>
 
 #include "file_service.h"
+#include "stop.h"
 
 namespace fendrill::ui {
 
@@ -17,6 +19,8 @@ void RunHandler(QWidget* owner, F&& handler) {
     std::forward<F>(handler)();
   } catch (const FileError& error) {
     ShowFileError(owner, error);
+  } catch (const OperationStopped&) {
+    // The runner has said so already; the page stays as it was.
   }
 }
 

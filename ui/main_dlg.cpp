@@ -1,10 +1,14 @@
 #include "main_dlg.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMoveEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
+#include <QWindow>
 
+#include "handler.h"
 #include "layouts.h"
 #include "resources.h"
 #include "text.h"
@@ -70,6 +74,24 @@ bool CMainDlg::OnInitDialog() {
   std::vector<QWidget*> busy{m_tabStrip};
   for (const Tab& tab : m_tabs) busy.push_back(tab.page);
   m_runner.SetBusyWidgets(std::move(busy));
+  // While an operation's box is up: everything but the two pages that run one.
+  m_runner.SetPassiveWidgets({m_tabStrip, &m_logPage, &m_aboutPage});
+
+  // The caption strip is painted: stand-ins that take no input give its two
+  // zones their names.
+  setAccessibleDescription(Q(texts::kAccCaptionStrip));
+  const struct {
+    int left, right;
+    std::string_view name;
+  } zones[] = {{kMinimizeLeft, kMinimizeRight, texts::kAccMinimize}, {kCloseLeft, kCloseRight, texts::kAccClose}};
+  for (const auto& zone : zones) {
+    auto* standIn = new QWidget(this);
+    standIn->setGeometry(zone.left, 0, zone.right - zone.left + 1, kCaptionStripHeight + 1);
+    standIn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    standIn->setFocusPolicy(Qt::NoFocus);
+    standIn->setAccessibleName(Q(zone.name));
+    m_zones.push_back(standIn);
+  }
 
   connect(m_tabStrip, &QTabBar::currentChanged, this, &CMainDlg::OnTabChanged);
   m_bPagesReady = true;
@@ -102,23 +124,40 @@ CCaptionWindow::Hit CMainDlg::OnNcHitTest(QPoint client) {
 
 void CMainDlg::OnNcLButtonDown(QPoint client) {
   const bool inStrip = client.y() <= kCaptionStripHeight;
-  if (inStrip && client.x() >= kMinimizeLeft && client.x() <= kMinimizeRight) showMinimized();
+  if (inStrip && client.x() >= kMinimizeLeft && client.x() <= kMinimizeRight) Minimize();
   if (inStrip && client.x() >= kCloseLeft && client.x() <= kCloseRight) close();
 }
 
 void CMainDlg::paintEvent(QPaintEvent*) {
+  // A minimized window is not seen on this desktop: it is painted as it is,
+  // never with the icon over the pages.
   QPainter p(this);
-  if (isMinimized()) {
-    const int size = style()->pixelMetric(QStyle::PM_LargeIconSize);
-    p.fillRect(rect(), palette().window());
-    m_hIcon.paint(&p, QRect((width() - size) / 2, (height() - size) / 2, size, size));
-    return;
-  }
   const int w = width();
   const int h = height();
   p.drawPixmap(QRect(0, 0, w, kCaptionStripHeight), m_hCaptionBitmap);
   Draw3dFrame(p, 0, 0, w + 2, kCaptionStripHeight, Qt::white, Qt::black);
   Draw3dFrame(p, 0, h - kCaptionStripHeight, w, h, Qt::white, Qt::black);
+}
+
+void CMainDlg::OpenArgument(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  const bool firstPiece = CMergePage::IsFirstPieceName(full);
+  m_tabStrip->setCurrentIndex(firstPiece ? 1 : 0);
+  if (firstPiece) RunHandler(&m_mergePage, [&] { m_mergePage.OpenSet(full); });
+  else RunHandler(&m_splitPage, [&] { m_splitPage.ChooseSource(full); });
+}
+
+void CMainDlg::Minimize() {
+  showMinimized();
+  // Only a window manager iconifies: it takes the window off the screen.
+  // Where there is none the window stays exposed; it then stays as it was,
+  // not stuck in a minimized state that nothing will end.
+  QTimer::singleShot(kMinimizeSettleMs, this, [this] {
+    if (isMinimized() && windowHandle() && windowHandle()->isExposed()) {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      update();
+    }
+  });
 }
 
 void CMainDlg::moveEvent(QMoveEvent* event) {
@@ -128,9 +167,13 @@ void CMainDlg::moveEvent(QMoveEvent* event) {
 
 void CMainDlg::closeEvent(QCloseEvent* event) {
   // The worker still uses the pages, the log and the file service: the
-  // window stays until the operation has ended.
+  // window stays until the operation has ended. A confirmed close stops the
+  // work and closes once it has ended.
   if (m_runner.IsRunning()) {
     event->ignore();
+    if (!m_runner.AskToStop(this)) return;
+    if (m_runner.IsRunning()) m_runner.WhenEnded([this] { close(); });
+    else QTimer::singleShot(0, this, [this] { close(); });
     return;
   }
   CCaptionWindow::closeEvent(event);

@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <array>
+#include <vector>
 #include <string_view>
 
 #include "about_page.h"
@@ -40,9 +41,18 @@ class CMainDlg : public CCaptionWindow {
   COperationRunner& Runner() { return m_runner; }
   // The caption picture in use: cap.bmp from the current directory, or the
   // built-in one.
+  const std::vector<QWidget*>& CaptionZones() const { return m_zones; }
   const QPixmap& CaptionPicture() const { return m_hCaptionBitmap; }
 
   void OnTabChanged(int index);
+  // A file named when the program starts: a first piece (its name ends in
+  // .001) opens its set on the merge page, any other file is chosen as the
+  // split page's source.
+  void OpenArgument(const QString& path);
+  // Minimizes where a window manager can; elsewhere leaves the window as is.
+  void Minimize();
+  // How long a window manager is given to take a minimized window away.
+  static constexpr int kMinimizeSettleMs = 300;
 
  protected:
   bool OnInitDialog() override;
@@ -77,6 +87,8 @@ class CMainDlg : public CCaptionWindow {
   const std::array<Tab, 4> m_tabs;
   CTabStrip* m_tabStrip = nullptr;
   QPixmap m_hCaptionBitmap;
+  // Named stand-ins for the minimize and close zones.
+  std::vector<QWidget*> m_zones;
 };
 
 }  // namespace fendrill::ui

@@ -27,6 +27,8 @@ bool CMergePage::OnInitDialog() {
   UpdateData(false);
   connect(m_ui.open, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnOpenFirstPiece(); }); });
   connect(m_ui.start, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartMerge(); }); });
+  AcceptFileDrops([this](const QString& path) { return CanTake(path); },
+                  [this](const QString& path) { RunHandler(this, [&] { OpenSet(path); }); });
   return true;
 }
 
@@ -36,12 +38,23 @@ void CMergePage::UpdateData(bool fromControls) {
 }
 
 void CMergePage::OnOpenFirstPiece() {
-  std::optional<QString> chosen = ChooseOpenFile(this, Q(texts::kMergeChooserFilter));
+  std::optional<QString> chosen = ChooseOpenFile(this, QStringLiteral("merge"), Q(texts::kMergeChooserFilter));
   if (!chosen) return;
+  OpenSet(*chosen);
+}
+
+bool CMergePage::IsFirstPieceName(const QString& path) { return path.endsWith(QStringLiteral(".001")); }
+
+bool CMergePage::CanTake(const QString& path) {
+  const std::string p = ToUtf8(path);
+  return IsFirstPieceName(path) && m_files.Exists(p) && !m_files.IsFolder(p);
+}
+
+void CMergePage::OpenSet(const QString& firstPiece) {
   // Discovery is quick and shows its results as it goes: it runs here.
   // The earlier set's piece is let go first, as a new choice replaces it.
   m_fileFirstPiece.reset();
-  DiscoveryRequest request{.files = m_files, .chosenPath = ToUtf8(*chosen), .prompter = m_prompter, .sink = *this};
+  DiscoveryRequest request{.files = m_files, .chosenPath = ToUtf8(firstPiece), .prompter = m_prompter, .sink = *this};
   // A choice that did not open leaves the earlier set shown; it is no longer
   // held, and a merge asks for it to be opened again.
   if (auto info = DiscoverPieceSet(request)) m_set = std::move(info);

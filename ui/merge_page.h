@@ -34,6 +34,11 @@ class CMergePage : public CLayoutDialog, private DiscoverySink {
   CMergePage(FileService& files, OperationLog& log, COperationRunner& runner);
 
   void OnOpenFirstPiece();
+  // Opens the set of the piece at `fullPath`, as if chosen in the chooser.
+  void OpenSet(const QString& fullPath);
+  // A first piece: its name ends in .001, it is there and is no folder.
+  bool CanTake(const QString& fullPath);
+  static bool IsFirstPieceName(const QString& path);
   void OnStartMerge();
 
   const MergeControls& Ui() const { return m_ui; }

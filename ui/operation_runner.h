@@ -48,6 +48,17 @@ class COperationRunner {
   // Asks the running operation to stop; the engine looks at it between
   // chunks and pieces.
   void RequestStop() { m_stop.Request(); }
+  // Asks the user whether to stop the running operation, in a box over
+  // `owner`, and requests the stop on 确定. False when nothing runs, when the
+  // question is already up, or on 取消.
+  bool AskToStop(QWidget* owner);
+  // Runs `f` once the running operation has ended and its last box is gone.
+  void WhenEnded(std::function<void()> f) { m_whenEnded = std::move(f); }
+  // A box of the running operation is up: the tab strip and the pages that
+  // run nothing (`passive`) are usable meanwhile, as the box holds only its
+  // own page.
+  void SetPassiveWidgets(std::vector<QWidget*> passive);
+  void LiftForBox(bool up);
   bool StopRequested() const { return m_stop.Requested(); }
 
   // How often, at most, the progress window is painted during a run.
@@ -60,7 +71,10 @@ class COperationRunner {
   QObject m_context;
   std::vector<QPointer<QWidget>> m_busyWidgets;
   QPointer<QWidget> m_focusBefore;
+  std::vector<QPointer<QWidget>> m_passiveWidgets;
   bool m_running = false;
+  bool m_asking = false;
+  std::function<void()> m_whenEnded;
   StopSignal m_stop;
 };
 

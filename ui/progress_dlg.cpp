@@ -6,20 +6,23 @@
 #include <qdrawutil.h>
 
 #include "text.h"
+#include "ui_texts.h"
 
 namespace fendrill::ui {
 
 CProgressDlg::CProgressDlg() : CLayoutDialog(layouts::kProgress) {}
 
 bool CProgressDlg::Create(QWidget* owner) {
-  // A window of its own that stays above its owner, with no title bar.
-  const bool ok = CLayoutDialog::Create(owner, Qt::Dialog | Qt::FramelessWindowHint);
+  // A window of its own that stays above its owner, with no title bar; an
+  // owned tool window, so it has no taskbar entry of its own.
+  const bool ok = CLayoutDialog::Create(owner, Qt::Tool | Qt::FramelessWindowHint);
   hide();
   return ok;
 }
 
 bool CProgressDlg::OnInitDialog() {
   m_bar = ControlAs<QProgressBar>(layouts::progress::kBar);
+  m_bar->setAccessibleName(Q(texts::kAccProgressBar));
   return true;
 }
 

@@ -33,6 +33,8 @@ bool CSplitPage::OnInitDialog() {
 
   connect(m_ui.browse, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnBrowseSource(); }); });
   connect(m_ui.start, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartSplit(); }); });
+  AcceptFileDrops([this](const QString& path) { return CanTake(path); },
+                  [this](const QString& path) { RunHandler(this, [&] { ChooseSource(path); }); });
   connect(m_ui.pieceSize, &QLineEdit::textChanged, this, [this] { OnPieceSizeChanged(); });
   connect(m_ui.unit, &QComboBox::currentIndexChanged, this, [this] { OnPieceSizeChanged(); });
   return true;
@@ -49,9 +51,18 @@ void CSplitPage::UpdateData(bool fromControls) {
 }
 
 void CSplitPage::OnBrowseSource() {
-  std::optional<QString> chosen = ChooseOpenFile(this);
+  std::optional<QString> chosen = ChooseOpenFile(this, QStringLiteral("split"));
   if (!chosen) return;
-  const std::string path = ToUtf8(*chosen);
+  ChooseSource(*chosen);
+}
+
+bool CSplitPage::CanTake(const QString& path) {
+  const std::string p = ToUtf8(path);
+  return !p.empty() && m_files.Exists(p) && !m_files.IsFolder(p);
+}
+
+void CSplitPage::ChooseSource(const QString& fullPath) {
+  const std::string path = ToUtf8(fullPath);
   m_strSourceName = BaseName(path);
   m_fileSource.reset();
   // The source is held by its full path: nothing here depends on the

@@ -33,6 +33,10 @@ class CSplitPage : public CLayoutDialog {
   CSplitPage(FileService& files, OperationLog& log, COperationRunner& runner);
 
   void OnBrowseSource();
+  // The file at `fullPath` becomes the source, as if chosen in the chooser.
+  void ChooseSource(const QString& fullPath);
+  // A file that could be split: it is there and is no folder.
+  bool CanTake(const QString& fullPath);
   void OnPieceSizeChanged();
   void OnStartSplit();
 

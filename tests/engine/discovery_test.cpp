@@ -302,7 +302,7 @@ TEST_P(DiscoveryNameFile, ProposesTheNameFileOrThePieceTitle) {
 INSTANTIATE_TEST_SUITE_P(Names, DiscoveryNameFile,
                          ::testing::Values(NameFileCase{"a.txt", "a.txt"},
                                            NameFileCase{std::string(300, 'n'), "a"},
-                                           NameFileCase{"", "a"},
+                                           NameFileCase{"", ""},
                                            NameFileCase{"sub/../../x.bin", "x.bin"},
                                            NameFileCase{"\xB1\xA8\xB8\xE6.doc", "报告.doc"},
                                            NameFileCase{"\xC2\xB3\xD1\xB8.txt", "鲁迅.txt"},

@@ -24,7 +24,7 @@ BoxAnswers::~BoxAnswers() { ui::SetMessageBoxHook({}); }
 ScriptedChooser::ScriptedChooser() { ui::SetFileChooser(this); }
 ScriptedChooser::~ScriptedChooser() { ui::SetFileChooser(nullptr); }
 
-std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter) {
+std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter, const QString&) {
   filters.push_back(filter);
   if (picks.empty()) return std::nullopt;
   const QString pick = picks.front();

@@ -45,7 +45,7 @@ class ScriptedChooser : public ui::FileChooser {
  public:
   ScriptedChooser();
   ~ScriptedChooser() override;
-  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& filter) override;
+  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& filter, const QString& key) override;
   std::deque<QString> picks;
   std::vector<QString> filters;
 };

@@ -102,7 +102,7 @@ TEST(MessageBoxes, PrompterIconsCaptionsAndOwners) {
   EXPECT_TRUE(second);
   ASSERT_EQ(boxes.boxes.size(), 4u);
   const auto& n = boxes.boxes[0];
-  EXPECT_EQ(n.owner, &dlg);  // the whole window waits on it
+  EXPECT_EQ(n.owner, &page);  // the page waits on it, the tab strip does not
   EXPECT_EQ(n.icon, BoxIcon::Exclamation);
   EXPECT_EQ(n.buttons, BoxButtons::Ok);
   EXPECT_EQ(n.caption, ui::ApplicationTitle());
@@ -146,8 +146,8 @@ TEST(FileChooser, TestsPutTheirOwnInPlace) {
     ScriptedChooser chooser;
     chooser.picks = {QString("/a/b.txt"), QString()};
     EXPECT_EQ(&ui::CurrentFileChooser(), &chooser);
-    EXPECT_EQ(ui::ChooseOpenFile(nullptr), std::optional<QString>("/a/b.txt"));
-    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "x (*.001)"), std::nullopt);
+    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t"), std::optional<QString>("/a/b.txt"));
+    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t", "x (*.001)"), std::nullopt);
     EXPECT_EQ(chooser.filters, (std::vector<QString>{QString(), "x (*.001)"}));
   }
   EXPECT_EQ(&ui::CurrentFileChooser(), platform);

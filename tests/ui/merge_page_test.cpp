@@ -181,6 +181,9 @@ INSTANTIATE_TEST_SUITE_P(
         DiscoveryCase{"name_file_with_a_folder_gives_its_last_part",
                       {{"a.001", k1024}, {"a.002", k1024}, {"a.duv", "D:\\docs\\..\\a.txt"}},
                       "a.001", "2", "a.txt", "2"},
+        DiscoveryCase{"empty_name_file_empties_the_field",
+                      {{"a.001", k1024}, {"a.002", "tail"}, {"a.duv", ""}},
+                      "a.001", "2", "", "1"},
         DiscoveryCase{"long_name_file_gives_the_piece_title",
                       {{"report.doc.001", k1024}, {"report.doc.duv", std::string(300, 'n')}},
                       "report.doc.001", "1", "report.doc", "1"},
@@ -216,7 +219,7 @@ TEST_F(MergePage, AnEmptyNameIsAskedForAndNothingIsWritten) {
   EXPECT_EQ(boxes.boxes[0].text, U("请输入合并后文件名"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(page().focusWidget(), page().Ui().mergedName);
   ExpectSetShown(first, "3", "", "2");
   EXPECT_TRUE(page().HasFirstPiece());
@@ -282,7 +285,7 @@ TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("子文件a.002的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
   EXPECT_EQ(Log()->topLevelItemCount(), 0);

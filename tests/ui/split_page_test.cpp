@@ -200,7 +200,7 @@ TEST_P(SplitRefused, KeepsTheFieldsAndLogsNothing) {
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(GetParam().text));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(Field(split::kPath), QS(path));
   EXPECT_EQ(Field(split::kSourceSize), "4");
   EXPECT_EQ(Field(split::kPieceSize), GetParam().size);

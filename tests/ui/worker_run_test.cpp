@@ -38,7 +38,8 @@ class WorkerRun : public ::testing::Test {
 
   // While a run lasts: the window is dragged by its caption strip, a pixel
   // a tick, and asked to repaint, and what is disabled is noted; a close is
-  // tried once.
+  // tried once and its question answered 取消. The question is checked here
+  // and left out of `boxes`, which then holds the operation's own.
   void WhileRunning() {
     mover.setInterval(10);
     QObject::connect(&mover, &QTimer::timeout, [this] {
@@ -58,8 +59,16 @@ class WorkerRun : public ::testing::Test {
       }
       if (!triedClose) {
         triedClose = true;
+        boxes.answers.push_front(BoxAnswer::Cancel);
+        const std::size_t before = boxes.boxes.size();
         dlg.close();
-        survivedClose = dlg.isVisible();
+        survivedClose = dlg.isVisible() && !dlg.Runner().StopRequested();
+        closeAsked = boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
+        if (closeAsked) {
+          boxes.boxes.pop_back();
+          boxThreads.pop_back();
+          progressUpAtBox.pop_back();
+        }
       }
     });
     mover.start();
@@ -120,6 +129,7 @@ class WorkerRun : public ::testing::Test {
   bool somethingEnabled = false;
   bool triedClose = false;
   bool survivedClose = false;
+  bool closeAsked = false;
 };
 
 TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
@@ -149,6 +159,7 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   // disabled and followed it; a close was refused.
   ExpectDraggedAlong();
   EXPECT_FALSE(somethingEnabled);
+  EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
 
@@ -201,6 +212,7 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
 
   ExpectDraggedAlong();
   EXPECT_FALSE(somethingEnabled);
+  EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
   EXPECT_FALSE(page.ProgressWindow().isVisible());
@@ -249,12 +261,106 @@ TEST_F(WorkerRun, ARefusalIsAskedOnTheWindowsThreadAndChangesNothing) {
   QTest::mouseClick(page.Ui().start, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("子文件大小不能为0"));
-  EXPECT_EQ(boxes.boxes[0].owner, &dlg);
+  EXPECT_EQ(boxes.boxes[0].owner, &page);
   ExpectBoxesOnTheWindowsThread();
   ExpectPagesBackAndInPlace();
   EXPECT_TRUE(page.HasSource());
   EXPECT_FALSE(dlg.Runner().IsRunning());
 }
+
+// Stopping while the work runs: Escape in the progress window or in the main
+// window, or a close, asks first; 确定 stops the engine, which leaves the
+// folder exactly as it was, and says so; 取消 lets the work go on.
+enum class StopBy { EscapeInProgress, EscapeInMainWindow, Close };
+struct StopCase {
+  const char* name;
+  bool merge;
+  StopBy by;
+  BoxAnswer answer;
+};
+
+class StopDuringWork : public WorkerRun, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
+  const StopCase& c = GetParam();
+  const std::string joined = PatternBytes(8 * 1024 + 17, 3);
+  ui::CProgressDlg* progress = nullptr;
+  QPushButton* start = nullptr;
+  if (c.merge) {
+    for (int i = 0; i < 9; ++i) {
+      WriteFile(dir / ("m.00" + std::to_string(i + 1)), joined.substr(static_cast<std::size_t>(i) * 1024, 1024));
+    }
+    WriteFile(dir / "m.duv", "m.bin");
+    QTest::mouseClick(dlg.TabStrip(), Qt::LeftButton, {}, dlg.TabStrip()->tabRect(1).center());
+    chooser.picks.push_back(QS(dir / "m.001"));
+    QTest::mouseClick(dlg.MergePage().Ui().open, Qt::LeftButton);
+    ASSERT_EQ(dlg.MergePage().ItemText(layouts::merge::kPieceCount), "9");
+    progress = &dlg.MergePage().ProgressWindow();
+    start = dlg.MergePage().Ui().start;
+  } else {
+    WriteFile(dir / "long.bin", joined);
+    chooser.picks.push_back(QS(dir / "long.bin"));
+    QTest::mouseClick(dlg.SplitPage().Ui().browse, Qt::LeftButton);
+    QTest::keyClicks(dlg.SplitPage().Ui().pieceSize, "1");
+    progress = &dlg.SplitPage().ProgressWindow();
+    start = dlg.SplitPage().Ui().start;
+  }
+  const std::vector<std::string> before = ListFolder(dir.path());
+
+  // Every file made or opened takes a while: the stop comes mid-way, once
+  // the progress window is up.
+  files.delay = 40ms;
+  boxes.answers = {c.answer};
+  bool asked = false;
+  QTimer trigger;
+  trigger.setInterval(10);
+  QObject::connect(&trigger, &QTimer::timeout, [&] {
+    if (asked || !dlg.Runner().IsRunning() || !progress->isVisible()) return;
+    asked = true;
+    switch (c.by) {
+      case StopBy::EscapeInProgress: QTest::keyClick(progress, Qt::Key_Escape); break;
+      case StopBy::EscapeInMainWindow: QTest::keyClick(&dlg, Qt::Key_Escape); break;
+      case StopBy::Close: dlg.close(); break;
+    }
+  });
+  trigger.start();
+  QTest::mouseClick(start, Qt::LeftButton);
+  trigger.stop();
+  QCoreApplication::processEvents();
+
+  ASSERT_TRUE(asked);
+  ASSERT_GE(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, U("要停止吗？已写出的文件将被删除。"));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Question);
+  EXPECT_EQ(boxes.boxes[0].buttons, ui::BoxButtons::OkCancel);
+  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_FALSE(progress->isVisible());
+  if (c.answer == BoxAnswer::Ok) {
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, U("已停止，没有留下任何文件。"));
+    EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Information);
+    EXPECT_EQ(ListFolder(dir.path()), before);
+    EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 0);
+    // A confirmed close closes the window once the work has stopped.
+    EXPECT_EQ(dlg.isVisible(), c.by != StopBy::Close);
+  } else {
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
+    EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
+    EXPECT_TRUE(dlg.isVisible());
+  }
+  ExpectPagesBackAndInPlace();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StopDuringWork,
+    ::testing::Values(StopCase{"split_escape_in_progress", false, StopBy::EscapeInProgress, BoxAnswer::Ok},
+                      StopCase{"split_escape_cancelled", false, StopBy::EscapeInProgress, BoxAnswer::Cancel},
+                      StopCase{"split_close", false, StopBy::Close, BoxAnswer::Ok},
+                      StopCase{"merge_escape_in_main_window", true, StopBy::EscapeInMainWindow, BoxAnswer::Ok},
+                      StopCase{"merge_escape_in_progress", true, StopBy::EscapeInProgress, BoxAnswer::Ok},
+                      StopCase{"merge_close_cancelled", true, StopBy::Close, BoxAnswer::Cancel}),
+    CaseName());
 
 // What the worker says reaches the window a whole step at a time: the window
 // shows itself with its first step, a range empties the bar, and the last

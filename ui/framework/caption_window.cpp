@@ -4,12 +4,75 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
 #include <QScreen>
 #include <QWindow>
 
 namespace fendrill::ui {
 
-bool CCaptionWindow::CreateTopLevel() { return Create(nullptr, Qt::Window | Qt::FramelessWindowHint); }
+namespace {
+
+class CBorderRing : public QWidget {
+ public:
+  explicit CBorderRing(QWidget* owner)
+      : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::black); }
+  void resizeEvent(QResizeEvent*) override {
+    // Only the ring belongs to the window: the owner shows through it. (The
+    // offscreen platform of the tests draws no windows and takes no masks.)
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    setMask(QRegion(rect()).subtracted(QRegion(rect().adjusted(1, 1, -1, -1))));
+  }
+};
+
+}  // namespace
+
+bool CCaptionWindow::CreateTopLevel() {
+  const bool ok = Create(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  m_border = new CBorderRing(this);
+  PlaceBorder();
+  return ok;
+}
+
+void CCaptionWindow::PlaceBorder() {
+  if (!m_border) return;
+  m_border->setGeometry(geometry().adjusted(-1, -1, 1, 1));
+  const bool shown = isVisible() && !isMinimized();
+  if (shown && !m_border->isVisible()) m_border->show();
+  if (!shown && m_border->isVisible()) m_border->hide();
+}
+
+void CCaptionWindow::moveEvent(QMoveEvent* event) {
+  CLayoutDialog::moveEvent(event);
+  PlaceBorder();
+}
+
+void CCaptionWindow::resizeEvent(QResizeEvent* event) {
+  CLayoutDialog::resizeEvent(event);
+  PlaceBorder();
+}
+
+void CCaptionWindow::showEvent(QShowEvent* event) {
+  CLayoutDialog::showEvent(event);
+  PlaceBorder();
+}
+
+void CCaptionWindow::hideEvent(QHideEvent* event) {
+  CLayoutDialog::hideEvent(event);
+  if (m_border) m_border->hide();
+}
+
+void CCaptionWindow::changeEvent(QEvent* event) {
+  CLayoutDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) PlaceBorder();
+}
 
 void CCaptionWindow::DoModal() {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

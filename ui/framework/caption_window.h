@@ -20,6 +20,9 @@ class CCaptionWindow : public CLayoutDialog {
   // closed.
   void DoModal();
   bool IsRunning() const { return m_loop != nullptr; }
+  // The thin border drawn one pixel outside the window, as a framed pop-up
+  // has it: a window of its own, a one-pixel ring that takes no input.
+  QWidget* Border() const { return m_border; }
 
  protected:
   enum class Hit { Client, Caption };
@@ -32,11 +35,19 @@ class CCaptionWindow : public CLayoutDialog {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void changeEvent(QEvent* event) override;
   // Escape and Enter that no page took end the run.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void PlaceBorder();
+
   QEventLoop* m_loop = nullptr;
+  QWidget* m_border = nullptr;
   bool m_manualMove = false;
   QPoint m_grabOffset;
 };

@@ -1,8 +1,13 @@
 #include "layout_dialog.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <algorithm>
 #include <QHeaderView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QUrl>
 #include <QProgressBar>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
@@ -32,7 +37,8 @@ constexpr char kFlatButton[] =
     "QPushButton { border: 1px solid #505050; background: palette(button); padding: 0 2px; }"
     "QPushButton:default { border: 2px solid #202020; }"
     "QPushButton:pressed { background: palette(mid); }"
-    "QPushButton:focus { outline: none; }"
+    "QPushButton:focus { border: 1px dashed #000000; background: #e6ecf5; }"
+    "QPushButton:default:focus { border: 2px dashed #000000; }"
     "QPushButton:disabled { color: #a0a0a0; border-color: #a0a0a0; }";
 
 }  // namespace
@@ -58,7 +64,27 @@ bool CLayoutDialog::Create(QWidget* parent, Qt::WindowFlags flags) {
       previous = w;
     }
   }
+  NameFieldsByTheirLabels();
   return OnInitDialog();
+}
+
+void CLayoutDialog::NameFieldsByTheirLabels() {
+  // A field is read with the label in front of it on its row, as a person
+  // reads the page.
+  for (QWidget* field : m_controls) {
+    if (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field)) continue;
+    const QRect f = field->geometry();
+    CStaticText* best = nullptr;
+    for (QWidget* w : m_controls) {
+      auto* label = qobject_cast<CStaticText*>(w);
+      if (!label || label->text().trimmed().isEmpty()) continue;
+      const QRect l = label->geometry();
+      const bool sameRow = l.top() <= f.bottom() && l.bottom() >= f.top();
+      if (!sameRow || l.right() > f.left()) continue;
+      if (!best || l.right() > best->geometry().right()) best = label;
+    }
+    if (best) field->setAccessibleName(best->text().trimmed());
+  }
 }
 
 QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
@@ -104,6 +130,12 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
     }
     case Kind::DropDownList: {
       auto* combo = new QComboBox(this);
+      // A narrow list: a slim arrow and little padding, so that its longest
+      // item is read whole while the list is closed.
+      combo->setStyleSheet(QStringLiteral(
+          "QComboBox { padding: 0px 0px 0px 2px; border: 1px solid #7a7a7a; background: palette(base); }"
+          "QComboBox::drop-down { width: 11px; border-left: 1px solid #a0a0a0; }"
+          "QComboBox::down-arrow { width: 7px; height: 4px; }"));
       combo->setEditable(false);
       for (auto item : c.items) combo->addItem(Q(item));
       combo->setMaxVisibleItems(std::max(1, (DuToPxY(c.height) - kDropDownHeightPx) / 14));
@@ -144,6 +176,7 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
       picture->setFrameStyle(Has(c, layouts::kSunken) ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
       picture->setAlignment(Qt::AlignCenter);
       if (c.image) picture->setPixmap(LoadPicture(c.image));
+      picture->setAccessibleName(text);
       return picture;
     }
   }
@@ -191,6 +224,64 @@ void CLayoutDialog::EnableItem(int id, bool enable) { Control(id).setEnabled(ena
 bool CLayoutDialog::IsChecked(int id) const { return ControlAs<QCheckBox>(id)->isChecked(); }
 
 void CLayoutDialog::SetChecked(int id, bool checked) { ControlAs<QCheckBox>(id)->setChecked(checked); }
+
+void CLayoutDialog::AcceptFileDrops(std::function<bool(const QString&)> accepts,
+                                    std::function<void(const QString&)> take) {
+  m_dropAccepts = std::move(accepts);
+  m_dropTake = std::move(take);
+  setAcceptDrops(true);
+  // The page takes a drop wherever it lands, its fields included.
+  for (QWidget* w : m_controls) w->setAcceptDrops(false);
+}
+
+std::optional<QString> CLayoutDialog::DraggedFile(const QMimeData* mime) {
+  if (!mime || !mime->hasUrls() || mime->urls().size() != 1) return std::nullopt;
+  const QUrl url = mime->urls().constFirst();
+  if (!url.isLocalFile()) return std::nullopt;
+  return url.toLocalFile();
+}
+
+void CLayoutDialog::dragEnterEvent(QDragEnterEvent* event) {
+  const auto file = DraggedFile(event->mimeData());
+  if (file && m_dropAccepts && isEnabled() && m_dropAccepts(*file)) {
+    event->acceptProposedAction();
+  } else {
+    event->ignore();
+  }
+}
+
+void CLayoutDialog::dragMoveEvent(QDragMoveEvent* event) {
+  const auto file = DraggedFile(event->mimeData());
+  if (file && m_dropAccepts && isEnabled() && m_dropAccepts(*file)) event->acceptProposedAction();
+  else event->ignore();
+}
+
+void CLayoutDialog::dropEvent(QDropEvent* event) {
+  const auto file = DraggedFile(event->mimeData());
+  if (!file || !m_dropAccepts || !isEnabled() || !m_dropAccepts(*file)) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  m_dropTake(*file);
+}
+
+bool CLayoutDialog::focusNextPrevChild(bool next) {
+  if (isWindow()) return QWidget::focusNextPrevChild(next);
+  std::vector<QWidget*> cycle;
+  for (QWidget* w : m_controls) {
+    if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) cycle.push_back(w);
+  }
+  if (cycle.empty()) return false;
+  const QWidget* focused = QApplication::focusWidget();
+  const auto at = std::find_if(cycle.begin(), cycle.end(),
+                               [&](QWidget* w) { return w == focused || w->isAncestorOf(focused); });
+  const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(cycle.size());
+  std::ptrdiff_t i = at == cycle.end() ? (next ? -1 : 0) : at - cycle.begin();
+  i = ((next ? i + 1 : i - 1) % n + n) % n;
+  cycle[static_cast<std::size_t>(i)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
+}
 
 void CLayoutDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {

@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMimeData>
 #include <QWidget>
+#include <optional>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -46,6 +49,12 @@ class CLayoutDialog : public QWidget {
   void EnableItem(int id, bool enable);
   bool IsChecked(int id) const;
   void SetChecked(int id, bool checked);
+  // Files dropped anywhere on the window: one local file that `accepts`
+  // takes is handed to `take`; anything else is refused while it is dragged.
+  void AcceptFileDrops(std::function<bool(const QString&)> accepts, std::function<void(const QString&)> take);
+  // The one local file a drag carries, or nothing.
+  static std::optional<QString> DraggedFile(const QMimeData* mime);
+
   // The controls in keyboard order, as the layout lists them.
   const std::vector<QWidget*>& Controls() const { return m_controls; }
 
@@ -54,15 +63,24 @@ class CLayoutDialog : public QWidget {
   // Enter presses the button that has the focus, else the default button
   // when it is enabled; Escape does nothing inside a page.
   void keyPressEvent(QKeyEvent* event) override;
+  // A page is a keyboard cycle of its own: Tab from its last control goes
+  // back to its first, in the layout's order.
+  bool focusNextPrevChild(bool next) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   QWidget* MakeControl(const layouts::Control& c);
+  void NameFieldsByTheirLabels();
   [[noreturn]] void WrongKind(int id, const char* wanted) const;
 
   const layouts::Layout& m_layout;
   std::map<int, QWidget*> m_byId;
   std::vector<QWidget*> m_controls;
   QPushButton* m_defaultButton = nullptr;
+  std::function<bool(const QString&)> m_dropAccepts;
+  std::function<void(const QString&)> m_dropTake;
 };
 
 }  // namespace fendrill::ui

@@ -1,6 +1,8 @@
 #include "message_box.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -40,7 +42,14 @@ BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
   BoxRequest request{owner, text, caption.isEmpty() ? ApplicationTitle() : caption, icon, buttons};
   if (Hook()) return Hook()(request);
 
+  // The box holds only its owner: the owner is disabled meanwhile, and a
+  // page's box leaves the tab strip and the other pages usable. The caller
+  // still waits for the answer.
+  QPointer<QWidget> held = owner;
+  const bool heldWasEnabled = owner && !owner->testAttribute(Qt::WA_ForceDisabled);
+  if (owner) owner->setEnabled(false);
   QMessageBox box(ToQt(icon), request.caption, text, QMessageBox::NoButton, owner);
+  box.setWindowModality(Qt::NonModal);
   QPushButton* ok = box.addButton(Q(texts::kButtonOk), QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
   if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Q(texts::kButtonCancel), QMessageBox::RejectRole);
@@ -49,7 +58,11 @@ BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
   box.setEnabled(true);
   box.setDefaultButton(ok);
   box.setEscapeButton(cancel ? cancel : ok);
-  box.exec();
+  QEventLoop loop;
+  QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+  box.show();
+  loop.exec(QEventLoop::DialogExec);
+  if (held && heldWasEnabled) held->setEnabled(true);
   return box.clickedButton() == ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 

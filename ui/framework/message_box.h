@@ -23,7 +23,9 @@ struct BoxRequest {
 // The application's title: the base name of the program file.
 QString ApplicationTitle();
 
-// Shows a modal box owned by `owner` and waits for the answer. An empty
+// Shows a box owned by `owner`, which is disabled while the box is up (only
+// the owner: a page's box leaves the rest of the window usable), and waits
+// for the answer. An empty
 // caption means the application's title.
 BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
                          BoxButtons buttons = BoxButtons::Ok);

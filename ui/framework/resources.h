@@ -9,7 +9,7 @@ namespace fendrill::ui {
 // An icon drawn at `size` pixels. Icons drawn only at 32 pixels are drawn at
 // 32 and shrunk.
 QPixmap IconPixmap(int resource, int size);
-// The icon with its 16 and 32 pixel forms.
+// The icon, drawn from its SVG at any size asked for.
 QIcon LoadIcon(int resource);
 // A picture at its own size.
 QPixmap LoadPicture(int resource);

@@ -8,11 +8,14 @@ namespace fendrill::ui {
 
 CStaticText::CStaticText(const QString& text, QWidget* parent) : QWidget(parent), m_text(text) {
   setFocusPolicy(Qt::NoFocus);
+  // Painted, not written: a screen reader is told the text.
+  setAccessibleName(text);
 }
 
 void CStaticText::setText(const QString& text) {
   if (text == m_text) return;
   m_text = text;
+  setAccessibleName(text);
   update();
 }
 

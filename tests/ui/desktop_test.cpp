@@ -1,0 +1,483 @@
+// The window as a desktop user meets it: Qt's own texts in Chinese, the unit
+// list read whole, each page its own keyboard cycle, boxes that hold only
+// their page, file arguments and drops, remembered folders, the log's
+// tooltip and copy, accessible names and icons at any size.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "file_chooser.h"
+#include "layouts.h"
+#include "resources.h"
+#include "test_support.h"
+#include "ui_test_support.h"
+
+namespace fendrill::testing {
+namespace {
+
+using namespace layouts;
+
+std::unique_ptr<ui::CMainDlg> MakeMain() {
+  auto dlg = std::make_unique<ui::CMainDlg>();
+  dlg->CreateTopLevel();
+  dlg->show();
+  return dlg;
+}
+
+// Runs `f` on the first visible top-level widget of type T once it is up,
+// polling while the code under test waits in its own loop.
+template <typename T>
+class WhenUp {
+ public:
+  explicit WhenUp(std::function<void(T*)> f) : m_f(std::move(f)) {
+    QObject::connect(&m_poll, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* t = qobject_cast<T*>(w);
+        if (!t || !t->isVisible() || m_done) continue;
+        m_done = true;
+        m_f(t);
+        return;
+      }
+    });
+    m_poll.start(20);
+  }
+  bool Done() const { return m_done; }
+
+ private:
+  std::function<void(T*)> m_f;
+  QTimer m_poll;
+  bool m_done = false;
+};
+
+TEST(QtTexts, TheChooserSpeaksChinese) {
+  QFileDialog chooser(nullptr);
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setFileMode(QFileDialog::ExistingFile);
+  auto* buttons = chooser.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  QStringList texts;
+  for (QAbstractButton* b : buttons->buttons()) texts << b->text();
+  EXPECT_TRUE(texts.contains(U("打开(&O)")) || texts.contains(U("打开"))) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(U("取消"))) << texts.join('|').toStdString();
+  // The labels of the chooser too.
+  QStringList labels;
+  for (QLabel* l : chooser.findChildren<QLabel*>()) labels << l->text();
+  EXPECT_FALSE(labels.filter(QStringLiteral("Look in")).size()) << labels.join('|').toStdString();
+}
+
+TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {
+  auto dlg = MakeMain();
+  QComboBox* unit = dlg->SplitPage().Ui().unit;
+  for (int i = 0; i < unit->count(); ++i) {
+    unit->setCurrentIndex(i);
+    QStyleOptionComboBox option;
+    option.initFrom(unit);
+    option.currentText = unit->currentText();
+    option.editable = false;
+    option.frame = true;
+    const QRect textRect =
+        unit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, unit);
+    EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->currentText()), textRect.width())
+        << unit->currentText().toStdString();
+  }
+}
+
+// Tab from a page's last control comes back to its first; Shift+Tab from the
+// first goes to the last. The order is the page's.
+struct CycleCase {
+  const char* name;
+  int tab;
+  std::vector<int> order;  // the enabled focusable controls, in order
+};
+
+class KeyboardCycle : public ::testing::TestWithParam<CycleCase> {};
+
+TEST_P(KeyboardCycle, TabStaysInThePage) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  QApplication::setActiveWindow(dlg.get());
+  dlg->TabStrip()->setCurrentIndex(GetParam().tab);
+  ui::CLayoutDialog& page = GetParam().tab == 0 ? static_cast<ui::CLayoutDialog&>(dlg->SplitPage())
+                                                : static_cast<ui::CLayoutDialog&>(dlg->MergePage());
+  const std::vector<int>& order = GetParam().order;
+  page.Control(order.front()).setFocus();
+  for (std::size_t i = 1; i <= order.size(); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &page.Control(order[i % order.size()])) << "after Tab " << i;
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(QApplication::focusWidget(), &page.Control(order.back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, KeyboardCycle,
+    ::testing::Values(CycleCase{"split",
+                                0,
+                                {split::kPath, split::kSourceSize, split::kPieceSize, split::kUnit,
+                                 split::kExpectedCount, split::kCreateBatch, split::kBrowse, split::kShowProgress}},
+                      CycleCase{"merge",
+                                1,
+                                {merge::kPath, merge::kOpen, merge::kPieceCount, merge::kMergedName,
+                                 merge::kMergedSize, merge::kShowProgress}}),
+    CaseName());
+
+TEST(FlatButtons, FocusShows) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  QApplication::setActiveWindow(dlg.get());
+  QPushButton* browse = dlg->SplitPage().Ui().browse;
+  dlg->SplitPage().Ui().pieceSize->setFocus();
+  const QImage unfocused = browse->grab().toImage();
+  browse->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(browse->hasFocus());
+  EXPECT_NE(browse->grab().toImage(), unfocused);
+}
+
+// A page's box holds its page only: the tab strip still takes a click, and
+// the page is usable again once the box is answered.
+TEST(PageBoxes, TheTabStripStaysUsable) {
+  TempDir dir;
+  ScriptedChooser chooser;
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  chooser.picks.push_back(QS(dir / "missing.bin"));
+  bool pageHeld = false, stripEnabled = false;
+  int indexDuringBox = -1;
+  QString text;
+  WhenUp<QMessageBox> whenUp([&](QMessageBox* box) {
+    text = box->text();
+    pageHeld = !dlg->SplitPage().isEnabled();
+    stripEnabled = dlg->TabStrip()->isEnabled();
+    QTest::mouseClick(dlg->TabStrip(), Qt::LeftButton, {}, dlg->TabStrip()->tabRect(2).center());
+    indexDuringBox = dlg->TabStrip()->currentIndex();
+    box->buttons().front()->click();
+  });
+  QTest::mouseClick(dlg->SplitPage().Ui().browse, Qt::LeftButton);
+  ASSERT_TRUE(whenUp.Done());
+  EXPECT_EQ(text, U("无法打开文件!"));
+  EXPECT_TRUE(pageHeld);
+  EXPECT_TRUE(stripEnabled);
+  EXPECT_EQ(indexDuringBox, 2);
+  EXPECT_TRUE(dlg->LogPage().isVisible());
+  EXPECT_TRUE(dlg->SplitPage().isEnabled());
+}
+
+// A box that an operation raises while it runs: the tab strip and the log
+// take clicks, the other operation page does not start a second one.
+TEST(PageBoxes, AnOperationsBoxLeavesTheTabsUsable) {
+  TempDir dir;
+  WriteFile(dir / "small.bin", PatternBytes(5000));
+  ScriptedChooser chooser;
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  chooser.picks.push_back(QS(dir / "small.bin"));
+  QTest::mouseClick(dlg->SplitPage().Ui().browse, Qt::LeftButton);
+  QTest::keyClicks(dlg->SplitPage().Ui().pieceSize, "0");
+  bool stripEnabled = false, logEnabled = false, mergeEnabled = true;
+  int indexDuringBox = -1;
+  WhenUp<QMessageBox> whenUp([&](QMessageBox* box) {
+    stripEnabled = dlg->TabStrip()->isEnabled();
+    logEnabled = dlg->LogPage().isEnabled();
+    mergeEnabled = dlg->MergePage().isEnabled();
+    QTest::mouseClick(dlg->TabStrip(), Qt::LeftButton, {}, dlg->TabStrip()->tabRect(2).center());
+    indexDuringBox = dlg->TabStrip()->currentIndex();
+    box->buttons().front()->click();
+  });
+  QTest::mouseClick(dlg->SplitPage().Ui().start, Qt::LeftButton);
+  ASSERT_TRUE(whenUp.Done());
+  EXPECT_TRUE(stripEnabled);
+  EXPECT_TRUE(logEnabled);
+  EXPECT_FALSE(mergeEnabled);
+  EXPECT_EQ(indexDuringBox, 2);
+  EXPECT_TRUE(dlg->MergePage().isEnabled() && dlg->SplitPage().isEnabled());
+}
+
+// `fendrill FILE` and `fendrill NAME.001`: the name's .001 decides the page.
+TEST(FileArguments, OpenTheSplitOrTheMergePage) {
+  TempDir dir;
+  WriteFile(dir / "report.doc", PatternBytes(5000));
+  WriteFile(dir / "a.001", std::string(1024, 'x'));
+  WriteFile(dir / "a.002", "tail");
+  WriteFile(dir / "a.duv", "a.txt");
+  BoxAnswers boxes;
+  {
+    auto dlg = MakeMain();
+    dlg->OpenArgument(QS(dir / "report.doc"));
+    EXPECT_EQ(dlg->TabStrip()->currentIndex(), 0);
+    EXPECT_TRUE(dlg->SplitPage().isVisible());
+    EXPECT_EQ(dlg->SplitPage().ItemText(split::kPath), QS(dir / "report.doc"));
+    EXPECT_EQ(dlg->SplitPage().ItemText(split::kSourceSize), "4");
+    EXPECT_TRUE(dlg->SplitPage().HasSource());
+  }
+  {
+    auto dlg = MakeMain();
+    // A name relative to the current directory is taken there.
+    ChangeDir here(dir.path());
+    dlg->OpenArgument("a.001");
+    EXPECT_EQ(dlg->TabStrip()->currentIndex(), 1);
+    EXPECT_TRUE(dlg->MergePage().isVisible());
+    EXPECT_EQ(dlg->MergePage().ItemText(merge::kPath), QS(dir / "a.001"));
+    EXPECT_EQ(dlg->MergePage().ItemText(merge::kPieceCount), "2");
+    EXPECT_EQ(dlg->MergePage().ItemText(merge::kMergedName), "a.txt");
+    EXPECT_TRUE(dlg->MergePage().Ui().start->isEnabled());
+  }
+  {
+    // A file that is not there: the split page says it cannot open it.
+    auto dlg = MakeMain();
+    dlg->OpenArgument(QS(dir / "gone.bin"));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, U("无法打开文件!"));
+    EXPECT_EQ(boxes.boxes[0].owner, &dlg->SplitPage());
+    EXPECT_FALSE(dlg->SplitPage().HasSource());
+  }
+}
+
+// Files dragged onto the pages: what a page can take shows the drop cursor
+// and is taken; anything else is refused while it is dragged.
+struct DropCase {
+  const char* name;
+  int tab;
+  std::vector<const char*> urls;  // relative to the folder; "http:" ones as they stand
+  bool accepted;
+};
+
+class Drops : public ::testing::TestWithParam<DropCase> {};
+
+TEST_P(Drops, AcceptedOrRefused) {
+  const DropCase& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / "report.doc", PatternBytes(3000));
+  WriteFile(dir / "a.001", std::string(1024, 'x'));
+  WriteFile(dir / "a.002", "tail");
+  std::filesystem::create_directory(dir / "folder.001");
+  BoxAnswers boxes;
+  auto dlg = MakeMain();
+  dlg->TabStrip()->setCurrentIndex(c.tab);
+  ui::CLayoutDialog& page = c.tab == 0 ? static_cast<ui::CLayoutDialog&>(dlg->SplitPage())
+                                       : static_cast<ui::CLayoutDialog&>(dlg->MergePage());
+  QList<QUrl> urls;
+  for (const char* u : c.urls) {
+    urls << (QString(u).startsWith("http:") ? QUrl(u) : QUrl::fromLocalFile(QS(dir / u)));
+  }
+  QMimeData mime;
+  mime.setUrls(urls);
+  // Over a field of the page as well as over its background.
+  const QPoint over = page.Control(c.tab == 0 ? split::kPath : merge::kPath).geometry().center();
+  QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(&page, &enter);
+  EXPECT_EQ(enter.isAccepted(), c.accepted);
+  QDropEvent drop(QPointF(over), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(&page, &drop);
+  EXPECT_EQ(drop.isAccepted(), c.accepted);
+  EXPECT_TRUE(boxes.boxes.empty());
+  const QString path = page.ItemText(c.tab == 0 ? split::kPath : merge::kPath);
+  if (!c.accepted) {
+    EXPECT_EQ(path, "");
+    return;
+  }
+  EXPECT_EQ(path, QS(dir / c.urls[0]));
+  if (c.tab == 1) {
+    EXPECT_EQ(page.ItemText(merge::kPieceCount), "2");
+  }
+  // The page's own fields let the drop through to the page.
+  EXPECT_TRUE(page.acceptDrops());
+  EXPECT_FALSE(page.Control(c.tab == 0 ? split::kPath : merge::kPath).acceptDrops());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Drops,
+    ::testing::Values(DropCase{"split_takes_a_file", 0, {"report.doc"}, true},
+                      DropCase{"split_takes_a_piece_too", 0, {"a.001"}, true},
+                      DropCase{"split_refuses_a_folder", 0, {"folder.001"}, false},
+                      DropCase{"split_refuses_two_files", 0, {"report.doc", "a.001"}, false},
+                      DropCase{"split_refuses_a_missing_file", 0, {"gone.doc"}, false},
+                      DropCase{"split_refuses_a_web_address", 0, {"http://example.org/x.doc"}, false},
+                      DropCase{"merge_takes_a_first_piece", 1, {"a.001"}, true},
+                      DropCase{"merge_refuses_a_later_piece", 1, {"a.002"}, false},
+                      DropCase{"merge_refuses_another_file", 1, {"report.doc"}, false},
+                      DropCase{"merge_refuses_a_folder_named_like_a_piece", 1, {"folder.001"}, false}),
+    CaseName());
+
+// Each chooser opens where it was last used, in this run and the next: the
+// folder is kept in the XDG config folder.
+TEST(Choosers, RememberTheirFolders) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "sources");
+  std::filesystem::create_directories(dir / "pieces");
+  WriteFile(dir / "sources/s.bin", "abc");
+  WriteFile(dir / "pieces/p.001", "abc");
+  BoxAnswers boxes;
+  auto dlg = MakeMain();
+  // Picks `file` in the chooser that comes up, noting where it opened.
+  const auto pickIn = [&](QPushButton* button, const std::string& file) {
+    QString openedIn;
+    WhenUp<QFileDialog> whenUp([&](QFileDialog* chooser) {
+      openedIn = chooser->directory().absolutePath();
+      // Typed as a user would: the whole path in the name field.
+      auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QS(file));
+      QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(whenUp.Done());
+    return openedIn;
+  };
+  pickIn(dlg->SplitPage().Ui().browse, dir / "sources/s.bin");
+  pickIn(dlg->MergePage().Ui().open, dir / "pieces/p.001");
+  EXPECT_EQ(dlg->SplitPage().ItemText(split::kPath), QS(dir / "sources/s.bin"));
+
+  // On disk, under the config folder.
+  const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_FALSE(configHome.isEmpty());
+  QSettings stored(configHome + "/fendrill/fendrill.conf", QSettings::IniFormat);
+  EXPECT_EQ(stored.value("choosers/split/lastFolder").toString(), QS(dir / "sources"));
+  EXPECT_EQ(stored.value("choosers/merge/lastFolder").toString(), QS(dir / "pieces"));
+
+  // A window made afresh opens each chooser in its own folder.
+  dlg.reset();
+  auto again = MakeMain();
+  EXPECT_EQ(pickIn(again->SplitPage().Ui().browse, dir / "sources/s.bin"), QS(dir / "sources"));
+  EXPECT_EQ(pickIn(again->MergePage().Ui().open, dir / "pieces/p.001"), QS(dir / "pieces"));
+}
+
+// The log: a cut record's full text in a tooltip, the selected records
+// copied as text.
+TEST(LogPage, TooltipForCutTextAndCopiedRecords) {
+  auto dlg = MakeMain();
+  ui::CLogPage& log = dlg->LogPage();
+  dlg->TabStrip()->setCurrentIndex(2);
+  const std::string longText = "分割\t" + std::string(120, 'x') + ".bin";
+  log.Append("2026-01-02 03:04:05", "合并\tshort");
+  log.Append("2026-01-02 03:04:06", longText);
+  log.Append("2026-01-02 03:04:07", "分割\tthird");
+  QTreeWidget* list = log.List();
+  const QRect shortCell = list->visualRect(list->model()->index(0, 1));
+  const QRect longCell = list->visualRect(list->model()->index(1, 1));
+  EXPECT_EQ(log.CutText(longCell.center()), QS(longText));
+  EXPECT_EQ(log.CutText(shortCell.center()), "");
+
+  QHelpEvent help(QEvent::ToolTip, longCell.center(), list->viewport()->mapToGlobal(longCell.center()));
+  QApplication::sendEvent(list->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), QS(longText));
+
+  ASSERT_NE(log.CopyAction(), nullptr);
+  EXPECT_EQ(log.CopyAction()->text(), U("复制"));
+  EXPECT_TRUE(list->actions().contains(log.CopyAction()));
+  list->topLevelItem(2)->setSelected(true);
+  list->topLevelItem(0)->setSelected(true);
+  log.CopyAction()->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            U("2026-01-02 03:04:05\t合并\tshort\n2026-01-02 03:04:07\t分割\tthird"));
+  EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
+}
+
+// What a screen reader is told about what is painted.
+TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
+  auto dlg = MakeMain();
+  for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{
+           &dlg->SplitPage(), &dlg->MergePage(), &dlg->LogPage(), &dlg->AboutPage()}) {
+    for (QWidget* w : page->Controls()) {
+      if (auto* label = qobject_cast<ui::CStaticText*>(w)) {
+        EXPECT_EQ(label->accessibleName(), label->text());
+      }
+      if (auto* picture = qobject_cast<QLabel*>(w); picture && !picture->pixmap().isNull()) {
+        EXPECT_EQ(picture->accessibleName(), U("Fendrill 标志"));
+      }
+    }
+  }
+  EXPECT_EQ(dlg->SplitPage().Ui().pieceSize->accessibleName(), U("子文件大小"));
+  EXPECT_EQ(dlg->SplitPage().Ui().unit->accessibleName(), U("子文件大小"));
+  EXPECT_EQ(dlg->MergePage().Ui().mergedName->accessibleName(), U("合并后文件名"));
+  EXPECT_EQ(dlg->MergePage().Ui().mergedSize->accessibleName(), U("文件大小"));
+  ASSERT_EQ(dlg->CaptionZones().size(), 2u);
+  EXPECT_EQ(dlg->CaptionZones()[0]->accessibleName(), U("最小化"));
+  EXPECT_EQ(dlg->CaptionZones()[1]->accessibleName(), U("关闭"));
+  EXPECT_EQ(dlg->CaptionZones()[0]->geometry(), QRect(395, 0, 22, 21));
+  // A label changed later is read with its new text.
+  ui::CStaticText label(U("旧"));
+  label.setText(U("新"));
+  EXPECT_EQ(label.accessibleName(), U("新"));
+}
+
+// The window's icon is resource 131, drawn afresh at every size asked for:
+// a large one is as sharp as the SVG, not a small picture blown up.
+TEST(Icons, TheApplicationIconIsDrawnAtAnySize) {
+  auto dlg = MakeMain();
+  const QIcon icon = dlg->windowIcon();
+  for (int size : {16, 32, 48, 128}) {
+    const QImage shown = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.size(), QSize(size, size));
+    EXPECT_EQ(shown, ui::IconPixmap(layouts::kAppIcon, size).toImage().convertToFormat(QImage::Format_ARGB32))
+        << size;
+  }
+  const QImage blownUp = ui::IconPixmap(layouts::kAppIcon, 32)
+                             .scaled(128, 128, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+  EXPECT_NE(icon.pixmap(128, 128).toImage().convertToFormat(QImage::Format_ARGB32), blownUp);
+}
+
+// Without a window manager nothing takes a minimized window away: it comes
+// back as it was, painted without the icon over its pages.
+TEST(MainWindow, MinimizeWithoutAWindowManagerLeavesNoStuckState) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  const QImage before = Grab(*dlg);
+  QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, QPoint(400, 10));
+  EXPECT_TRUE(dlg->isMinimized());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isMinimized(); }, 3000));
+  EXPECT_TRUE(dlg->isVisible());
+  EXPECT_EQ(Grab(*dlg), before);
+}
+
+// The thin border: a one-pixel ring just outside the client area that
+// follows the window and goes with it.
+TEST(MainWindow, AThinBorderOutsideTheClientArea) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  QWidget* border = dlg->Border();
+  ASSERT_NE(border, nullptr);
+  EXPECT_EQ(dlg->size(), QSize(447, 276));
+  EXPECT_TRUE(border->isVisible());
+  EXPECT_EQ(border->geometry(), dlg->geometry().adjusted(-1, -1, 1, 1));
+  EXPECT_TRUE(border->testAttribute(Qt::WA_TransparentForMouseEvents) ||
+              border->windowFlags().testFlag(Qt::WindowTransparentForInput));
+  const QImage ring = border->grab().toImage();
+  EXPECT_EQ(QColor(ring.pixel(0, 100)), QColor(Qt::black));
+  EXPECT_EQ(QColor(ring.pixel(448, 100)), QColor(Qt::black));
+  dlg->move(dlg->pos() + QPoint(30, 20));
+  EXPECT_EQ(border->geometry(), dlg->geometry().adjusted(-1, -1, 1, 1));
+  dlg->hide();
+  EXPECT_FALSE(border->isVisible());
+}
+
+// The progress window is an owned tool window: no taskbar entry of its own.
+TEST(ProgressWindow, StaysOffTheTaskbar) {
+  auto dlg = MakeMain();
+  for (ui::CProgressDlg* w : {&dlg->SplitPage().ProgressWindow(), &dlg->MergePage().ProgressWindow()}) {
+    EXPECT_EQ(w->windowType(), Qt::Tool);
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_EQ(w->window()->parentWidget() ? w->parentWidget()->window() : nullptr, dlg.get());
+  }
+}
+
+}  // namespace
+}  // namespace fendrill::testing
