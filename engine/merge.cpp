@@ -322,9 +322,13 @@ MergeOutcome MergePieces(const MergeRequest& r) {
   bool replacing = false;
   if (!r.outputStream) {
     if (r.files.IsFolder(outputPath)) ThrowFileError(outputPath, EISDIR);
-    // A device, a FIFO or a link to one is not a file to replace, and
-    // nothing in /dev is ever replaced.
-    if (r.files.IsSpecial(outputPath) || outputPath.rfind("/dev/", 0) == 0) {
+    // A device, a FIFO or a link to one is not a file to replace, and in
+    // /dev no link is (/dev/stdout may lead to a regular file). New files
+    // and regular ones there, as in the tmpfs /dev/shm, are like any other.
+    struct stat entry {};
+    const bool devNotRegular = outputPath.rfind("/dev/", 0) == 0 && ::lstat(outputPath.c_str(), &entry) == 0 &&
+                               !S_ISREG(entry.st_mode);
+    if (r.files.IsSpecial(outputPath) || devNotRegular) {
       throw FileError(outputPath, 0, Text(texts::kMergeNotRegularOutput));
     }
     replacing = r.files.Exists(outputPath) && ::stat(outputPath.c_str(), &existing) == 0;

@@ -169,6 +169,24 @@ TEST(CliPlaces, OutputDirHoldsThePiecesFolderAndTheSourceFolderStaysAsItWas) {
   EXPECT_TRUE(ReadFile(dir / "joined") == bytes);
 }
 
+// /dev/shm is a tmpfs like any other folder: a merge may create and
+// replace regular files there; only /dev's links and devices are refused.
+TEST(CliPlaces, ARegularFileUnderDevShmIsAnOrdinaryOutput) {
+  if (!std::filesystem::is_directory("/dev/shm") || ::access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no writable /dev/shm";
+  }
+  TempDir dir;
+  const std::string bytes = PatternBytes(3000, 4);
+  WriteFile(dir / "s", bytes);
+  ASSERT_EQ(RunCli({"split", "--quiet", dir / "s", "1KB"}).status, 0);
+  TempDir shm("/dev/shm");
+  for (int round = 0; round < 2; ++round) {  // a new file, then replacing it
+    const CliResult r = RunCli({"merge", "--quiet", "--yes", "-o", shm / "joined", dir / "s子文件/s.001"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(ReadFile(shm / "joined") == bytes);
+  }
+}
+
 TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   TempDir dir;
   // Not a multiple of the piece size, and larger than the copy buffer.

@@ -12,8 +12,10 @@
 
 namespace fendrill::testing {
 
-TempDir::TempDir() {
-  std::string tmpl = (fs::temp_directory_path() / "fendrill-test-XXXXXX").string();
+TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
+
+TempDir::TempDir(const fs::path& parent) {
+  std::string tmpl = (parent / "fendrill-test-XXXXXX").string();
   if (::mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
 }

@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir();
+  // A fresh folder inside `parent` rather than the temporary folder.
+  explicit TempDir(const fs::path& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
