@@ -65,17 +65,57 @@ HashPool::~HashPool() {
     queue_.clear();
   }
   ready_.notify_all();
+  written_.notify_all();
   for (auto& t : workers_) t.join();
 }
 
 std::size_t HashPool::Submit(int fd, std::uint64_t offset, std::uint64_t length,
                              const std::string& shownPath) {
+  return Enqueue(fd, offset, length, shownPath, false);
+}
+
+std::size_t HashPool::SubmitFollowing(int fd, std::uint64_t offset, std::uint64_t length,
+                                      const std::string& shownPath) {
+  return Enqueue(fd, offset, length, shownPath, true);
+}
+
+void HashPool::Advance(std::size_t job, std::uint64_t written) {
+  {
+    std::lock_guard lock(mutex_);
+    progress_[job].bytes = written;
+  }
+  written_.notify_all();
+}
+
+void HashPool::Finish(std::size_t job, std::uint64_t written) {
+  {
+    std::lock_guard lock(mutex_);
+    progress_[job].bytes = written;
+    progress_[job].finished = true;
+  }
+  written_.notify_all();
+}
+
+std::uint64_t HashPool::Available(std::unique_lock<std::mutex>& lock, const Job& job, std::uint64_t done) {
+  if (!job.following) return job.length - done;
+  written_.wait(lock, [&] {
+    const Written& w = progress_[job.index];
+    return closing_ || w.finished || w.bytes > done;
+  });
+  // A pool closed under a writer that never finished: the digest is never read.
+  if (closing_ && !progress_[job.index].finished) return 0;
+  return std::min(progress_[job.index].bytes, job.length) - std::min(done, job.length);
+}
+
+std::size_t HashPool::Enqueue(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath,
+                              bool following) {
   const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (own < 0) ThrowFileError(shownPath);
   std::lock_guard lock(mutex_);
   const std::size_t index = digests_.size();
   digests_.emplace_back();
-  queue_.push_back({index, own, offset, length, shownPath});
+  progress_.push_back({0, !following});
+  queue_.push_back({index, own, offset, length, shownPath, following});
   ++pending_;
   if (idle_ == 0 && workers_.size() < limit_) workers_.emplace_back([this] { Work(); });
   ready_.notify_one();
@@ -114,18 +154,23 @@ void HashPool::Work() {
           buffer.reset(static_cast<char*>(p));
         }
         DigestContext c;
-        std::uint64_t at = job.offset, left = job.length;
-        while (left > 0) {
+        std::uint64_t done = 0;
+        for (;;) {
+          std::uint64_t left;
+          {
+            std::unique_lock wait(mutex_);
+            left = Available(wait, job, done);
+          }
+          if (left == 0) break;
           const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHashBuffer));
-          const ssize_t n = ::pread(job.fd, buffer.get(), want, static_cast<off_t>(at));
+          const ssize_t n = ::pread(job.fd, buffer.get(), want, static_cast<off_t>(job.offset + done));
           if (n < 0) {
             if (errno == EINTR) continue;
             ThrowFileError(job.shownPath);
           }
           if (n == 0) break;
           c.Update(buffer.get(), static_cast<std::size_t>(n));
-          at += static_cast<std::uint64_t>(n);
-          left -= static_cast<std::uint64_t>(n);
+          done += static_cast<std::uint64_t>(n);
         }
         digest = c.Final();
       } catch (...) {

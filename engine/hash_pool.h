@@ -26,6 +26,12 @@ class HashPool {
   // The pool takes its own duplicate of `fd`. `shownPath` names the file in
   // a read error. Returns the job's number, from 0.
   std::size_t Submit(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath);
+  // As Submit, for a range still being written: the job hashes only what
+  // Advance has said is there, so it keeps pace with the writer and ends
+  // just after it. Finish gives the range's final length (at most `length`).
+  std::size_t SubmitFollowing(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath);
+  void Advance(std::size_t job, std::uint64_t written);
+  void Finish(std::size_t job, std::uint64_t written);
   // Waits for every job; raises the first job's FileError. The digests in
   // lowercase hex, by job number; a range that ended early hashes what it
   // held, so it never matches a digest of the full range.
@@ -37,13 +43,26 @@ class HashPool {
     int fd;
     std::uint64_t offset, length;
     std::string shownPath;
+    bool following = false;
   };
+  // How far a following job's range is written, by job number.
+  struct Written {
+    std::uint64_t bytes = 0;
+    bool finished = true;
+  };
+  std::size_t Enqueue(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath,
+                      bool following);
+  // Bytes of `job` that can be hashed beyond `done`; 0 when it has ended.
+  // Waits while the writer is behind. Called with the lock held.
+  std::uint64_t Available(std::unique_lock<std::mutex>& lock, const Job& job, std::uint64_t done);
   void Work();
 
   unsigned limit_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable done_;
+  std::condition_variable written_;
+  std::vector<Written> progress_;
   std::deque<Job> queue_;
   std::vector<std::thread> workers_;
   std::vector<std::string> digests_;

@@ -385,11 +385,20 @@ MergeOutcome MergePieces(const MergeRequest& r) {
       }
       // Exactly the discovered length, then the piece's length now: a piece
       // that changed since discovery shows in one or the other.
-      const std::uint64_t moved = CopyBytes(*piece, sink, length, buffer, onChunk);
-      // The bytes the output really holds, read back beside the next copy; a
-      // stream cannot be read back, so there the piece's own bytes are hashed.
-      if (digests && output) hashes.Submit(output->NativeHandle(), written, moved, outputPath);
-      if (digests && !output) hashes.Submit(piece->NativeHandle(), 0, moved, piece->FullPath());
+      // The bytes the output really holds, read back right behind the copy
+      // so that the last piece's hash ends just after it; a stream cannot be
+      // read back, so there the piece's own bytes are hashed beside it.
+      std::optional<std::size_t> following;
+      if (digests && output) following = hashes.SubmitFollowing(output->NativeHandle(), written, length, outputPath);
+      if (digests && !output) hashes.Submit(piece->NativeHandle(), 0, length, piece->FullPath());
+      std::uint64_t copied = 0;
+      const ChunkCallback pieceChunk = [&](std::uint64_t n) {
+        onChunk(n);
+        copied += n;
+        if (following) hashes.Advance(*following, copied);
+      };
+      const std::uint64_t moved = CopyBytes(*piece, sink, length, buffer, pieceChunk);
+      if (following) hashes.Finish(*following, moved);
       written += moved;
       if (moved != length || piece->Length() != length) addsUp = false;
       opened.reset();
