@@ -44,8 +44,8 @@ install_missing() {
 # skip when these are not generated. localedef only adds to the locale
 # archive, so this is done when it can be (root or sudo) and left otherwise.
 ensure_test_locales() {
-  for spec in zh_CN.UTF-8:UTF-8:zh_CN.utf8 zh_CN.GB18030:GB18030:zh_CN.gb18030; do
-    name=${spec%%:*}; rest=${spec#*:}; charset=${rest%%:*}; listed=${rest#*:}
+  for entry in zh_CN.UTF-8:UTF-8:zh_CN.utf8 zh_CN.GB18030:GB18030:zh_CN.gb18030; do
+    name=${entry%%:*}; rest=${entry#*:}; charset=${rest%%:*}; listed=${rest#*:}
     locale -a 2>/dev/null | grep -qx "$listed" && continue
     if [ "$(id -u)" -eq 0 ]; then
       localedef -i zh_CN -f "$charset" "$name" || echo "build.sh: could not generate $name; its tests will skip" >&2

@@ -320,7 +320,7 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, const Command
   // A leading ':' makes a missing value its own answer, told apart from an
   // unknown option.
   std::string shortOptions = ":h";
-  for (const OptionSpec& o : syntax.options) {
+  for (const OptionDef& o : syntax.options) {
     longOptions.push_back({o.longName, o.takesValue ? required_argument : no_argument, nullptr,
                            o.shortName ? o.shortName : 0x100 + static_cast<int>(longOptions.size())});
     if (o.shortName) {
@@ -363,14 +363,14 @@ std::optional<CommandLine> ParseCommandLine(int argc, char** argv, const Command
       if (optopt != 0) return fail(std::string(texts::kCliUnknownOption) + typed());
       return fail(std::string(texts::kCliUnknownOption) + a.substr(0, a.find('=')));
     }
-    const OptionSpec* spec = nullptr;
+    const OptionDef* option = nullptr;
     for (std::size_t k = 0; k < syntax.options.size(); ++k) {
-      const OptionSpec& o = syntax.options[k];
-      if (o.shortName ? c == o.shortName : c == 0x100 + static_cast<int>(k)) spec = &o;
+      const OptionDef& o = syntax.options[k];
+      if (o.shortName ? c == o.shortName : c == 0x100 + static_cast<int>(k)) option = &o;
     }
-    if (!spec) return fail(std::string(texts::kCliUnknownOption) + typed());
-    const std::string name = std::string("--") + spec->longName;
-    if (spec->takesValue) line.values[name] = optarg;
+    if (!option) return fail(std::string(texts::kCliUnknownOption) + typed());
+    const std::string name = std::string("--") + option->longName;
+    if (option->takesValue) line.values[name] = optarg;
     else line.flags.insert(name);
   }
   for (int i = optind; i < argc; ++i) line.operands.push_back(argv[i]);

@@ -124,14 +124,14 @@ struct CommandLine {
   std::optional<std::string> Value(const std::string& option) const;
 };
 
-struct OptionSpec {
+struct OptionDef {
   const char* longName;  // without the dashes
   char shortName;        // 0: none
   bool takesValue;
 };
 
 struct CommandSyntax {
-  std::vector<OptionSpec> options = {};  // --help is every command's
+  std::vector<OptionDef> options = {};  // --help is every command's
   std::size_t operands = 0;              // exactly this many
   std::string_view usage = {};
 };
