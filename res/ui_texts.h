@@ -91,6 +91,21 @@ inline constexpr std::string_view kAccLogo = "Fendrill 标志";
 inline constexpr std::string_view kAccProgressBar = "进度";
 inline constexpr std::string_view kAccLogList = "操作日志";
 
+// Kinds of entry in the file chooser that Qt's own Chinese translations
+// leave in English, by Qt's English text.
+struct QtTextFallback {
+  const char* context;
+  const char* english;
+  std::string_view chinese;
+};
+inline constexpr QtTextFallback kQtTextFallbacks[] = {
+    {"QAbstractFileIconProvider", "Folder", "文件夹"},
+    {"QAbstractFileIconProvider", "File", "文件"},
+    {"QAbstractFileIconProvider", "Drive", "驱动器"},
+    {"QAbstractFileIconProvider", "Shortcut", "快捷方式"},
+    {"QAbstractFileIconProvider", "Unknown", "未知"},
+};
+
 // The program without a display.
 inline constexpr std::string_view kNoDisplay =
     "没有图形显示 (no display): 请用  xvfb-run -a fendrill  运行，或使用  fendrill-cli --help";

@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstring>
+
 #include "font.h"
+#include "ui_texts.h"
 #include "main_dlg.h"
 
 // The pictures live in a static library; name them so the linker keeps them.
@@ -24,7 +27,29 @@ void CFendrillApp::SetUpLook() {
   LoadQtTranslations();
 }
 
+namespace {
+
+// What qtbase's Chinese translations lack; asked only after them.
+class FallbackTranslator : public QTranslator {
+ public:
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
+                    int /*n*/) const override {
+    for (const auto& t : texts::kQtTextFallbacks) {
+      if (std::strcmp(context, t.context) == 0 && std::strcmp(source, t.english) == 0) {
+        return QString::fromUtf8(t.chinese.data(), static_cast<qsizetype>(t.chinese.size()));
+      }
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
 void CFendrillApp::LoadQtTranslations() {
+  // Installed first, so asked last.
+  static FallbackTranslator fallback;
+  QCoreApplication::installTranslator(&fallback);
   // Qt's own texts (the chooser, the edit fields' menu) in Simplified
   // Chinese, like the rest of the window. Without the translations
   // installed they stay English; nothing else depends on them.

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -80,6 +81,8 @@ TEST(QtTexts, TheChooserSpeaksChinese) {
   QStringList labels;
   for (QLabel* l : chooser.findChildren<QLabel*>()) labels << l->text();
   EXPECT_FALSE(labels.filter(QStringLiteral("Look in")).size()) << labels.join('|').toStdString();
+  // The kind of a folder in its list, which Qt's translations leave out.
+  EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
 }
 
 TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {

@@ -12,8 +12,8 @@ namespace {
 
 // Room for the detail view's columns: a size such as "75.3 KiB" and a full
 // date and time are read whole.
-constexpr int kChooserWidth = 720, kChooserHeight = 440;
-constexpr int kNameColumn = 300, kSizeColumn = 100, kTypeColumn = 110, kDateColumn = 170;
+constexpr int kChooserWidth = 840, kChooserHeight = 460;
+constexpr int kNameColumn = 290, kSizeColumn = 100, kTypeColumn = 110, kDateColumn = 180;
 
 class PlatformFileChooser : public FileChooser {
  public:
