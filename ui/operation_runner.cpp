@@ -45,11 +45,15 @@ class EscapeAsksToStop : public QObject {
 class LiftingPrompter : public Prompter {
  public:
   LiftingPrompter(Prompter& page, COperationRunner& runner) : m_page(page), m_runner(runner) {}
+  // Notices and the outcome come once the work is decided: a stop asked
+  // for now would stop nothing and leave what the operation wrote.
   void Notify(const std::string& text) override {
+    m_runner.Concluding();
     Lift lift(m_runner);
     m_page.Notify(text);
   }
   void Inform(const std::string& text, const std::string& caption) override {
+    m_runner.Concluding();
     Lift lift(m_runner);
     m_page.Inform(text, caption);
   }
@@ -104,7 +108,7 @@ void COperationRunner::SetBusy(bool busy) {
 }
 
 bool COperationRunner::AskToStop(QWidget* owner) {
-  if (!m_running || m_asking) return false;
+  if (!m_running || m_asking || m_concluding) return false;
   m_asking = true;
   const BoxAnswer answer =
       ShowMessageBox(owner, Q(texts::kAskStop), ApplicationTitle(), BoxIcon::Question, BoxButtons::OkCancel);
@@ -125,6 +129,7 @@ OperationOutcome COperationRunner::Run(CProgressDlg& progress, Prompter& prompte
   const WorkerSinks sinks{crossingProgress, crossingPrompter, crossingLog, &m_stop};
 
   m_running = true;
+  m_concluding = false;
   m_stop.Clear();
   SetBusy(true);
 

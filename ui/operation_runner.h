@@ -50,7 +50,8 @@ class COperationRunner {
   void RequestStop() { m_stop.Request(); }
   // Asks the user whether to stop the running operation, in a box over
   // `owner`, and requests the stop on 确定. False when nothing runs, when the
-  // question is already up, or on 取消.
+  // question is already up, once the operation is telling its outcome, or
+  // on 取消.
   bool AskToStop(QWidget* owner);
   // Runs `f` once the running operation has ended and its last box is gone.
   void WhenEnded(std::function<void()> f) { m_whenEnded = std::move(f); }
@@ -59,6 +60,8 @@ class COperationRunner {
   // own page.
   void SetPassiveWidgets(std::vector<QWidget*> passive);
   void LiftForBox(bool up);
+  // The operation's notices and outcome are being told.
+  void Concluding() { m_concluding = true; }
   bool StopRequested() const { return m_stop.Requested(); }
 
   // How often, at most, the progress window is painted during a run.
@@ -74,6 +77,9 @@ class COperationRunner {
   std::vector<QPointer<QWidget>> m_passiveWidgets;
   bool m_running = false;
   bool m_asking = false;
+  // The operation has reached its notices and outcome: what it wrote stays,
+  // and there is nothing left to stop.
+  bool m_concluding = false;
   std::function<void()> m_whenEnded;
   StopSignal m_stop;
 };

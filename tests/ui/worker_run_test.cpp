@@ -362,6 +362,31 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"merge_close_cancelled", true, StopBy::Close, BoxAnswer::Cancel}),
     CaseName());
 
+// Once the outcome is being told the work is decided: Escape, Return or a
+// close in the main window (where a key goes when no window manager hands
+// the box the keyboard) neither asks to stop nor closes, and the set stays.
+TEST_F(WorkerRun, KeysAndACloseDuringTheOutcomeAskNothingAndKeepTheSet) {
+  WriteFile(dir / "s.bin", PatternBytes(3000, 6));
+  chooser.picks.push_back(QS(dir / "s.bin"));
+  QTest::mouseClick(dlg.SplitPage().Ui().browse, Qt::LeftButton);
+  QTest::keyClicks(dlg.SplitPage().Ui().pieceSize, "1");
+  boxes.onBox = [this](const ui::BoxRequest& box) {
+    if (box.text != U("分割成功")) return;
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    dlg.close();
+  };
+  QTest::mouseClick(dlg.SplitPage().Ui().start, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("分割成功"));
+  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_FALSE(dlg.Runner().StopRequested());
+  EXPECT_EQ(ListFolder(dir / "s.bin子文件"),
+            (std::vector<std::string>{"s.bin.001", "s.bin.002", "s.bin.003", "s.bin.duv", "s.bin.sha256"}));
+  EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
+}
+
 // What the worker says reaches the window a whole step at a time: the window
 // shows itself with its first step, a range empties the bar, and the last
 // step is painted before the window hides.
