@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine_texts.h"
 #include "copy.h"
 #include "paths.h"
@@ -359,6 +361,34 @@ TEST_F(SplitTest, AFailedWriteRemovesThePartialSetAndAFurtherStartBeginsAgain) {
   for (int k = 1; k <= 6; ++k) joined += ReadFile(Piece("big.bin", k));
   EXPECT_EQ(joined, bytes);
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
+}
+
+// A second split of the same file that fails midway leaves the older set
+// exactly as it was, name file, self-merge file and checksums included.
+TEST_F(SplitTest, AFailedResplitLeavesTheOlderSetWhole) {
+  const std::string bytes = PatternBytes(5000, 7);
+  WriteFile(dir / "old.bin", bytes);
+  source = files.OpenReadExclusive(dir / "old.bin");
+  SplitRequest first{.files = files, .source = *source, .sourceName = "old.bin", .sizeValue = 1000,
+                     .unit = kUnitByte, .createBatch = true,
+                     .progress = silent, .prompter = ui, .log = ui};
+  ASSERT_EQ(SplitFile(first), OperationOutcome::Finished);
+  std::map<std::string, std::string> before;
+  for (const auto& name : ListFolder(Folder("old.bin"))) before[name] = ReadFile(Folder("old.bin") + "/" + name);
+  ASSERT_EQ(before.size(), 9u);  // six pieces, name file, self-merge file, checksums
+
+  source.reset();
+  FullDiskFiles full;
+  full.failAt = "old.bin.003";
+  full.allowBytes = 100;
+  source = full.OpenReadExclusive(dir / "old.bin");
+  SplitRequest second{.files = full, .source = *source, .sourceName = "old.bin", .sizeValue = 700,
+                      .unit = kUnitByte, .createBatch = true,
+                      .progress = silent, .prompter = ui, .log = ui};
+  EXPECT_THROW(SplitFile(second), FileError);
+  std::map<std::string, std::string> after;
+  for (const auto& name : ListFolder(Folder("old.bin"))) after[name] = ReadFile(Folder("old.bin") + "/" + name);
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(SplitTest, AFailureInsideAnExistingFolderKeepsTheFolderAndWhatWasNotOurs) {
