@@ -5,6 +5,7 @@
 #include <getopt.h>
 #include <iconv.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -219,13 +220,14 @@ bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) 
     return false;
   }
   PrintErr(EscapeForTerminal(text) + " [y/N] ");
-  // Read the descriptor itself: a stop signal interrupts the read, and the
+  // Read the descriptor itself: a stop signal ends the wait, and the
   // question then counts as answered with no.
   std::string answer;
   for (;;) {
     char c = 0;
-    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-    if (n < 0 && errno == EINTR) {
+    const bool ready = WaitForDescriptor(STDIN_FILENO, POLLIN);
+    const ssize_t n = ready ? ::read(STDIN_FILENO, &c, 1) : -1;
+    if (!ready || (n < 0 && errno == EINTR)) {
       PrintErr("\n");
       return false;
     }
@@ -287,7 +289,16 @@ StopOnSignals::~StopOnSignals() {
   }
 }
 
-int StopWakeDescriptor() { return g_wake[0]; }
+bool WaitForDescriptor(int fd, short events) {
+  const int wake = g_wake[0];
+  pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+  for (;;) {
+    const int n = ::poll(fds, wake >= 0 ? 2 : 1, -1);
+    if (n < 0) return errno != EINTR;
+    if (wake >= 0 && (fds[1].revents & POLLIN)) return false;
+    if (fds[0].revents) return true;
+  }
+}
 
 const StopSignal& StopOnSignals::signal() const { return g_stop; }
 int StopOnSignals::signalNumber() const { return g_signal; }

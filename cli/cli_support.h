@@ -99,9 +99,11 @@ class StopOnSignals {
   int signalNumber() const;
 };
 
-// Readable once a stop signal came while a StopOnSignals lives; -1 when
-// none does. A wait on a pipe watches it as well.
-int StopWakeDescriptor();
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT), or until a stop
+// signal has come while a StopOnSignals lives, even one that came just
+// before the call. False for the signal. A descriptor in error counts as
+// ready: the call that follows says what went wrong.
+bool WaitForDescriptor(int fd, short events);
 
 // The record as one line on standard output: time, tab, description.
 class StdoutLog : public OperationLog {

@@ -57,20 +57,9 @@ class Stream final : public OpenFile {
   int NativeHandle() const override { return fd_; }
 
  private:
-  // Waits for the stream to be ready, or for a stop signal, which may have
-  // come at any moment before this call: its handler leaves a byte in the
-  // wake pipe, so the wait can never miss it.
+  // A stop signal ends the wait, whenever it came.
   void WaitUntil(short events) {
-    const int wake = StopWakeDescriptor();
-    pollfd fds[2] = {{fd_, events, 0}, {wake, POLLIN, 0}};
-    for (;;) {
-      const int n = ::poll(fds, wake >= 0 ? 2 : 1, -1);
-      if (n < 0 && errno == EINTR) throw OperationStopped();
-      if (n < 0) ThrowFileError(name_);
-      if (wake >= 0 && (fds[1].revents & POLLIN)) throw OperationStopped();
-      // Ready, closed or in error: the call itself says which.
-      if (fds[0].revents) return;
-    }
+    if (!WaitForDescriptor(fd_, events)) throw OperationStopped();
   }
 
   int fd_;
