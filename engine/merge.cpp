@@ -277,9 +277,8 @@ MergeOutcome MergePieces(const MergeRequest& r) {
   std::uint64_t expected = 0;
   for (const std::uint64_t length : lengths) expected += length;
 
-  // The output may not be one of the set's own files, by name or by
-  // being the same file under another name.
-  // A stream redirected onto one of them counts too.
+  // The output may not be one of the set's own files, by name or by being
+  // the same file under another name; a stream redirected onto one counts.
   {
     bool own = false;
     struct stat st {};
