@@ -178,7 +178,8 @@ void TerminalProgress::Hide() {
   shown_ = false;
 }
 
-void TerminalProgress::SetText(const std::string& text) { text_ = text; }
+// The text names pieces, whose names may hold anything.
+void TerminalProgress::SetText(const std::string& text) { text_ = EscapeForTerminal(text); }
 
 void TerminalProgress::SetBytes(std::uint64_t done, std::uint64_t total) {
   done_ = done;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_runner.h"
@@ -30,10 +31,10 @@ struct PtyResult {
 
 // Runs fendrill-cli on a terminal `columns` wide. `onOutput` sees all output
 // so far each time more arrives and may act on the child (by its pid) or
-// type on its terminal (the master side).
+// type on its terminal (the master side). It runs in `cwd` when one is given.
 using OnOutput = std::function<void(const std::string& output, pid_t child, int terminal)>;
 PtyResult RunOnTerminal(const std::vector<std::string>& args, unsigned short columns, bool ignoreSigint,
-                        const OnOutput& onOutput = {}) {
+                        const OnOutput& onOutput = {}, const std::string& cwd = {}) {
   struct winsize ws {};
   ws.ws_col = columns;
   ws.ws_row = 24;
@@ -42,6 +43,7 @@ PtyResult RunOnTerminal(const std::vector<std::string>& args, unsigned short col
   if (pid < 0) return {};
   if (pid == 0) {
     if (ignoreSigint) ::signal(SIGINT, SIG_IGN);
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     std::string path = FENDRILL_CLI_PATH;
     argv.push_back(path.data());
@@ -110,6 +112,35 @@ TEST(TerminalBar, ASplitEndsWithTheBarErasedAndTheResultAtColumnZero) {
     if (segment.find('%') == std::string::npos) continue;
     EXPECT_LE(cli::DisplayWidth(segment), 59u) << segment;
   }
+}
+
+// A name that holds a terminal command (here: set the window title) is
+// shown escaped in the bar too, never sent to the terminal. The pieces come
+// from the terminal itself, typed slowly, so that the bar stays up naming
+// the piece it has just written.
+TEST(TerminalBar, ANameWithATerminalCommandIsShownEscaped) {
+  TempDir dir;
+  const std::string name = "t\x1b]0;owned\x07";
+  const std::string line = std::string(99, 'x') + "\n";
+  int typed = 0;
+  bool ended = false;
+  const PtyResult r = RunOnTerminal(
+      {"split", "--name", name, "-", "1KB"}, 200, false, [&](const std::string& out, pid_t, int terminal) {
+        if (ended || out.find("正在分割") == std::string::npos) return;
+        if (typed >= 12 && (out.find("owned") != std::string::npos || typed >= 60)) {
+          ended = true;
+          ASSERT_EQ(::write(terminal, "\x04", 1), 1);  // end of input
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(typed < 12 ? 0 : 120));
+        ASSERT_EQ(::write(terminal, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        ++typed;
+      },
+      dir.path().string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("owned"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("\x1b]"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find('\x07'), std::string::npos) << r.output;
 }
 
 TEST(TerminalBar, StaysOffUnderQuietAndWhenStandardErrorIsNoTerminal) {
