@@ -3,7 +3,8 @@
 
 #include <memory>
 
-#include "cli_support.h"
+#include "error_report.h"
+#include "terminal_prompter.h"
 #include "merge.h"
 
 namespace fendrill::cli {

@@ -1,4 +1,5 @@
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"

@@ -3,7 +3,9 @@
 
 #include <string>
 
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
+#include "terminal_text.h"
 #include "cli_texts.h"
 #include "commands.h"
 

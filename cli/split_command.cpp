@@ -4,7 +4,12 @@
 #include <optional>
 #include <variant>
 
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
+#include "progress_bar.h"
+#include "stdout_log.h"
+#include "stop_signals.h"
+#include "terminal_prompter.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "paths.h"

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "cli_support.h"
+#include "stop_signals.h"
 #include "cli_texts.h"
 #include "stop.h"
 

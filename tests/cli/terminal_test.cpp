@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "cli_support.h"
+#include "progress_bar.h"
+#include "terminal_text.h"
 
 namespace fendrill::testing {
 namespace {

@@ -1,0 +1,29 @@
+// Stop signals: SIGINT, SIGTERM and SIGHUP as the engine's stop request.
+#pragma once
+
+#include "stop.h"
+
+namespace fendrill::cli {
+
+// SIGINT, SIGTERM and SIGHUP request a stop of the running operation while
+// this lives. A signal ignored when the program started stays ignored. The
+// handlers do not restart system calls, so a question waiting for an answer
+// returns at once.
+class StopOnSignals {
+ public:
+  StopOnSignals();
+  ~StopOnSignals();
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+  const StopSignal& signal() const;
+  // The signal that asked for the stop; 0 when none did.
+  int signalNumber() const;
+};
+
+// Waits until `fd` is ready for `events` (POLLIN, POLLOUT), or until a stop
+// signal has come while a StopOnSignals lives, even one that came just
+// before the call. False for the signal. A descriptor in error counts as
+// ready: the call that follows says what went wrong.
+bool WaitForDescriptor(int fd, short events);
+
+}  // namespace fendrill::cli
