@@ -13,6 +13,7 @@
 #include "cli_texts.h"
 #include "commands.h"
 #include "paths.h"
+#include "posix/posix_file_service.h"
 #include "split.h"
 #include "standard_streams.h"
 

@@ -8,6 +8,7 @@
 
 #include "stop_signals.h"
 #include "cli_texts.h"
+#include "posix/posix_file_service.h"
 #include "stop.h"
 
 namespace fendrill::cli {
@@ -54,7 +55,8 @@ class Stream final : public OpenFile {
   std::uint64_t Length() const override { return 0; }
   void Rewind() override {}
   const std::string& FullPath() const override { return name_; }
-  int NativeHandle() const override { return fd_; }
+  PlatformHandle Handle() const override { return {fd_}; }
+  std::optional<FileIdentity> Identity() const override { return DescriptorIdentity(fd_); }
 
  private:
   // A stop signal ends the wait, whenever it came.

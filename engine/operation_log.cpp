@@ -17,7 +17,7 @@ std::string FormatLogTime(const LocalTime& t) {
   return buf;
 }
 
-std::string FormatLogTime(FileService& files) { return FormatLogTime(files.Now()); }
+std::string FormatLogTime(Clock& clock) { return FormatLogTime(clock.Now()); }
 
 namespace {
 // A record is one line: a control character in a name would break it.
@@ -53,14 +53,14 @@ std::string MergeRecordDescription(const std::string& pieceTitle, const std::str
          std::string(texts::kLogMergeSuffix) + OneLine(mergedFullPath);
 }
 
-void AppendSplitRecord(OperationLog& log, FileService& files, const std::string& sourceFullPath,
+void AppendSplitRecord(OperationLog& log, Clock& clock, const std::string& sourceFullPath,
                        std::uint64_t pieceCount) {
-  log.Append(FormatLogTime(files), SplitRecordDescription(sourceFullPath, pieceCount));
+  log.Append(FormatLogTime(clock), SplitRecordDescription(sourceFullPath, pieceCount));
 }
 
-void AppendMergeRecord(OperationLog& log, FileService& files, const std::string& pieceTitle,
+void AppendMergeRecord(OperationLog& log, Clock& clock, const std::string& pieceTitle,
                        const std::string& mergedFullPath) {
-  log.Append(FormatLogTime(files), MergeRecordDescription(pieceTitle, mergedFullPath));
+  log.Append(FormatLogTime(clock), MergeRecordDescription(pieceTitle, mergedFullPath));
 }
 
 }  // namespace fendrill

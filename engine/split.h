@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock.h"
 #include "file_service.h"
 #include "interfaces.h"
 #include "stop.h"
@@ -51,6 +52,8 @@ struct SplitRequest {
   OperationLog& log;
   // When set and requested, the split stops and removes what it wrote.
   const StopSignal* stop = nullptr;
+  // Stamps the log's record; the system's clock when null.
+  Clock* clock = nullptr;
 };
 
 struct SplitOutcome : OperationOutcome {

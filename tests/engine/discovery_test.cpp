@@ -206,7 +206,7 @@ TEST(Discovery, AFailedOpenCarriesThePathAndTheReason) {
   EXPECT_FALSE(DiscoverPieceSet({.files = files, .chosenPath = dir / "missing.001", .prompter = recorder, .sink = sink}));
   ASSERT_EQ(sink.failed.size(), 1u);
   EXPECT_EQ(sink.failed[0].path(), dir / "missing.001");
-  EXPECT_EQ(sink.failed[0].errnoValue(), ENOENT);
+  EXPECT_EQ(sink.failed[0].fault(), FileFault::NotFound);
   EXPECT_EQ(sink.failed[0].reason(), "文件或目录不存在");
   EXPECT_EQ(recorder.notified, std::vector<std::string>{"无法打开文件missing.001"});
 }

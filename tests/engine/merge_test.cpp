@@ -19,9 +19,14 @@ namespace {
 // to stand in for another program touching the set mid-merge.
 struct ActingRecorder : Recorder {
   std::function<void(const std::string&)> onText;
+  std::function<void()> onAsk;
   void SetText(const std::string& t) override {
     Recorder::SetText(t);
     if (onText) onText(t);
+  }
+  bool AskOkCancel(const std::string& t, const std::string& caption) override {
+    if (onAsk) onAsk();
+    return Recorder::AskOkCancel(t, caption);
   }
 };
 
@@ -35,6 +40,7 @@ struct Merge {
   SilentProgress silent;
   const StopSignal* stop = nullptr;
   OpenFile* stream = nullptr;
+  std::function<void()> onChecked;
 
   void Discover(const std::string& chosen) {
     firstPiece.reset();
@@ -51,7 +57,9 @@ struct Merge {
                            .progress = showProgress ? static_cast<ProgressSink&>(recorder) : silent,
                            .prompter = recorder,
                            .log = recorder,
-                           .stop = stop});
+                           .stop = stop,
+                           .clock = &files,
+                           .onChecked = onChecked});
     return summary;
   }
 };
@@ -332,7 +340,7 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   m.Discover(dir / "a.001");
   PosixFileService real;
   // A file standing for standard output.
-  std::unique_ptr<OpenFile> out = real.CreateForWrite(dir / "stdout");
+  std::unique_ptr<OpenFile> out = NewFileForWriting(dir / "stdout");
   m.stream = out.get();
   EXPECT_EQ(m.Run("标准输出"), OperationOutcome::Finished);
   EXPECT_TRUE(m.summary.bytesAddUp);
@@ -343,7 +351,7 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   out.reset();
   Merge changed;
   changed.Discover(dir / "a.001");
-  std::unique_ptr<OpenFile> again = real.CreateForWrite(dir / "stdout");
+  std::unique_ptr<OpenFile> again = NewFileForWriting(dir / "stdout");
   changed.stream = again.get();
   changed.recorder.onText = [&](const std::string& t) {
     if (t == "正在合并 a.001") WriteFile(dir / "a.002", PatternBytes(700, 1));
@@ -442,6 +450,80 @@ TEST(MergePaths, AbsoluteOutputIsUsedAsTyped) {
   EXPECT_EQ(m.Run(other / "joined", false), OperationOutcome::Finished);
   EXPECT_EQ(ReadFile(other / "joined"), joined);
   EXPECT_EQ(m.recorder.records.at(0).second, "合并a.001等文件\t生成文件" + other / "joined");
+}
+
+// Another user who owns the pieces' folder (or the output's) in a shared
+// folder swaps it for a link to a folder of the one merging, at the moment
+// every check has passed or while the replacement question is up. The merge
+// holds both folders from its checks on: the output lands in the original
+// folder, and nothing is written through the link.
+struct SwapCase {
+  const char* name;
+  bool outputElsewhere;   // the output goes to a folder of its own, which is swapped
+  bool atQuestion;        // swapped while the question is up, else right after the checks
+};
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class MergeSwap : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(MergeSwap, TheOutputLandsInTheFolderTheChecksSawNeverThroughTheLink) {
+  const SwapCase& c = GetParam();
+  TempDir dir;
+  for (const char* folder : {"set", "outs", "victim"}) fs::create_directory(dir / folder);
+  std::string joined;
+  for (std::uint64_t k = 1; k <= 3; ++k) {
+    const std::string bytes = PatternBytes(k < 3 ? 4096 : 100, static_cast<std::uint32_t>(k));
+    WriteFile(dir / ("set/" + PieceName("a", k)), bytes);
+    joined += bytes;
+  }
+  const std::string swapped = dir / (c.outputElsewhere ? "outs" : "set");
+  WriteFile(dir / "victim/out", "the victim's own file");
+  if (c.atQuestion) WriteFile(swapped + "/out", "older output");
+
+  Merge m;
+  m.Discover(dir / "set/a.001");
+  bool didSwap = false;
+  const auto swap = [&] {
+    fs::rename(swapped, swapped + ".moved");
+    fs::create_directory_symlink(dir / "victim", swapped);
+    didSwap = true;
+  };
+  if (c.atQuestion) m.recorder.onAsk = swap;
+  else m.onChecked = swap;
+
+  EXPECT_EQ(m.Run(c.outputElsewhere ? dir / "outs/out" : "out"), OperationOutcome::Finished);
+  ASSERT_TRUE(didSwap);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_EQ(m.recorder.questions.size(), c.atQuestion ? 1u : 0u);
+  EXPECT_TRUE(ReadFile(swapped + ".moved/out") == joined);
+  EXPECT_EQ(ListFolder(dir / "victim"), std::vector<std::string>{"out"});
+  EXPECT_EQ(ReadFile(dir / "victim/out"), "the victim's own file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MergeSwap,
+                         ::testing::Values(SwapCase{"pieces_folder_after_the_checks", false, false},
+                                           SwapCase{"pieces_folder_at_the_question", false, true},
+                                           SwapCase{"output_folder_after_the_checks", true, false},
+                                           SwapCase{"output_folder_at_the_question", true, true}),
+                         PrintedName());
+
+// The output's folder is taken as named: a link there is refused, not
+// followed.
+TEST(MergeSwap, AnOutputFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  MakeSet(dir, "a", {100, 100, 5});
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink(dir / "real", dir / "link");
+  Merge m;
+  m.Discover(dir / "a.001");
+  try {
+    m.Run(dir / "link/out");
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.fault(), FileFault::Link);
+    EXPECT_EQ(e.path(), dir / "link/out");
+  }
+  EXPECT_TRUE(ListFolder(dir / "real").empty());
 }
 
 }  // namespace

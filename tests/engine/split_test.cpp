@@ -53,7 +53,8 @@ class SplitTest : public ::testing::Test {
                    .createBatch = batch,
                    .progress = progress ? static_cast<ProgressSink&>(ui) : silent,
                    .prompter = ui,
-                   .log = ui};
+                   .log = ui,
+                   .clock = &files};
     summary = SplitFile(r);
     // As the page does: a finished split lets the source go.
     if (summary == OperationOutcome::Finished) source.reset();
@@ -304,9 +305,7 @@ class FullDiskFiles : public testing::FixedClockFiles {
   std::string failAt;
   std::size_t allowBytes = 0;
 
-  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
-                                        unsigned mode) override {
-    auto real = PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile> real, const std::string& shown) override {
     if (failAt.empty() || BaseName(shown) != failAt) return real;
     return std::make_unique<Limited>(std::move(real), allowBytes);
   }
@@ -343,7 +342,7 @@ TEST_F(SplitTest, AFailedWriteRemovesThePartialSetAndAFurtherStartBeginsAgain) {
     SplitFile(r);
     ADD_FAILURE() << "expected the file layer's error";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.errnoValue(), ENOSPC);
+    EXPECT_EQ(e.fault(), FileFault::NoSpace);
     EXPECT_EQ(e.path(), Piece("big.bin", 3));
   }
   // No piece that could pass for part of a complete set is left.
@@ -478,9 +477,7 @@ class HugeFiles : public testing::FixedClockFiles {
 
   // A real, empty file, so that the set can be put in place; the bytes are
   // only counted.
-  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
-                                        unsigned mode) override {
-    PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile>, const std::string& shown) override {
     return std::make_unique<Counter>(*this, shown);
   }
 };

@@ -1,0 +1,28 @@
+// Checking a discovered piece set against its checksum file without joining
+// it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "discovery.h"
+#include "file_service.h"
+#include "interfaces.h"
+#include "stop.h"
+
+namespace fendrill {
+
+struct VerifyOutcome {
+  // A check refused the set (NoManifest: it has no checksum file).
+  Refusal refusal = Refusal::None;
+  // Every piece was hashed; firstBad is the first that did not match.
+  bool finished = false;
+  std::uint64_t firstBad = 0;
+  std::string message;
+};
+
+// Checks a set against its checksum file without joining it; the pieces are
+// hashed side by side. Raises FileError and OperationStopped.
+VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, const StopSignal* stop);
+
+}  // namespace fendrill
