@@ -32,12 +32,12 @@ int RunInfo(int argc, char** argv) {
   if (!line) return status;
 
   PosixFileService files;
-  DiscoveryPrompter prompter;
+  DiscoveryReporter reporter;
   PrintingSink sink;
   try {
     auto info = DiscoverPieceSet(
-        {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
-    if (info && info->problem) ReportError(*info->problem);
+        {.files = files, .chosenPath = line->operands[0], .reporter = reporter, .sink = sink});
+    if (info && info->problem) ReportError(Words(*info->problem));
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {
     ReportFileError(e);

@@ -34,7 +34,8 @@ int RunMerge(int argc, char** argv) {
   PosixFileService files;
   TerminalProgress progress(!quiet);
   TerminalPrompter prompter(yes, &progress);
-  DiscoveryPrompter discoveryPrompter;
+  ReporterFor reporter(prompter);
+  DiscoveryReporter discoveryReporter;
   StdoutLog log;
   std::unique_ptr<OpenFile> stream;
   if (toStandardOutput) {
@@ -47,7 +48,7 @@ int RunMerge(int argc, char** argv) {
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     auto info = DiscoverPieceSet(
-        {.files = files, .chosenPath = line->operands[0], .prompter = discoveryPrompter, .sink = sink});
+        {.files = files, .chosenPath = line->operands[0], .reporter = discoveryReporter, .sink = sink});
     if (!info) return kExitFileError;
     // As in every terminal tool, a relative -o is taken in the current
     // directory; without one the output stays beside the pieces.
@@ -61,7 +62,7 @@ int RunMerge(int argc, char** argv) {
         .firstPiece = sink.firstPiece.get(),
         .outputStream = stream.get(),
         .progress = progress,
-        .prompter = prompter,
+        .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),
     });

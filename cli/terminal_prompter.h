@@ -4,6 +4,7 @@
 #include <string>
 
 #include "interfaces.h"
+#include "wording.h"
 #include "progress_bar.h"
 
 namespace fendrill::cli {

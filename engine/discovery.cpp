@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine_texts.h"
 #include "paths.h"
 #include "piece_set.h"
 
@@ -58,19 +57,15 @@ std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes) {
 SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string& chosenName,
                      std::uint64_t chosenLength) {
   SetScan scan;
-  const auto problem = [&](Refusal why, std::string text) {
+  const auto problem = [&](Refusal why, Said what, std::string name = {}) {
     if (!scan.problem) {
-      scan.problem = std::move(text);
+      scan.problem = Report{what, std::move(name)};
       scan.why = why;
     }
   };
-  const auto notRegular = [&](const std::string& name) {
-    problem(Refusal::NotRegular, Text(texts::kSetNotRegularPrefix) + name + Text(texts::kSetNotRegularSuffix));
-  };
-  const auto missing = [&](const std::string& name) {
-    problem(Refusal::Incomplete, Text(texts::kSetMissingPrefix) + name + Text(texts::kSetMissingSuffix));
-  };
-  if (folder.BeingWritten()) problem(Refusal::BeingWritten, Text(texts::kSetBeingWritten));
+  const auto notRegular = [&](const std::string& name) { problem(Refusal::NotRegular, Said::NotRegular, name); };
+  const auto missing = [&](const std::string& name) { problem(Refusal::Incomplete, Said::PieceMissing, name); };
+  if (folder.BeingWritten()) problem(Refusal::BeingWritten, Said::BeingWritten);
 
   // One reading of the folder: which pieces exist past a gap, and whether
   // an unfinished split left its hidden parts.
@@ -81,7 +76,7 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
     if (IsPieceNameOf(name, title, &n)) highest = std::max(highest, n);
     else if (IsHiddenPartOf(name, title)) leftovers = true;
   }
-  if (leftovers) problem(Refusal::Incomplete, Text(texts::kSetInterrupted));
+  if (leftovers) problem(Refusal::Incomplete, Said::Interrupted);
 
   // Numbering starts at 1 whatever piece was chosen; the count runs up to
   // the first gap. The chosen piece is measured through its handle.
@@ -124,8 +119,7 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
     const bool last = i + 1 == scan.pieces.size();
     const std::uint64_t length = scan.pieces[i].length, firstLength = scan.pieces[0].length;
     if (last ? length > firstLength : length != firstLength) {
-      problem(Refusal::Mismatch, Text(texts::kMergeMismatchPrefix) + PieceName(title, i + 1) +
-                                     Text(texts::kMergeMismatchSuffix));
+      problem(Refusal::Mismatch, Said::LengthMismatch, PieceName(title, i + 1));
     }
   }
   // A split always ends on a shorter or empty piece: with the name file
@@ -140,8 +134,7 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   const std::string chosen = AbsolutePath(r.chosenPath);
   Opened opened = r.files.OpenReadDenyWrite(chosen);
   if (!opened) {
-    r.sink.OpenFailed(opened.error());
-    r.prompter.Notify(Text(texts::kCannotOpenFile) + BaseName(chosen));
+    r.reporter.Tell({.what = Said::CannotOpen, .name = BaseName(chosen), .error = opened.error()});
     return std::nullopt;
   }
   const std::uint64_t chosenLength = opened->Length();

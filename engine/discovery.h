@@ -10,6 +10,7 @@
 
 #include "file_service.h"
 #include "interfaces.h"
+#include "talk_back.h"
 
 namespace fendrill {
 
@@ -24,7 +25,7 @@ struct PieceSetInfo {
   // From the name file; empty when the name file is.
   std::optional<std::string> proposedName;
   // Why the set cannot be joined as it stands, when discovery saw a reason.
-  std::optional<std::string> problem;
+  std::optional<Report> problem;
   // The set carries a checksum file.
   bool hasManifest = false;
 };
@@ -33,8 +34,8 @@ struct PieceSetInfo {
 struct SetScan {
   std::vector<FolderEntry> pieces;  // 1..count, up to the first gap
   FolderEntry nameFile, batch, manifest;
-  // The first reason the set cannot be used, in the user's words.
-  std::optional<std::string> problem;
+  // The first reason the set cannot be used.
+  std::optional<Report> problem;
   Refusal why = Refusal::None;
 };
 
@@ -61,9 +62,6 @@ class DiscoverySink {
   virtual void ShowTotal(std::uint64_t totalBytes) = 0;
   // Only when the set's name file gave a usable name.
   virtual void ShowProposedName(const std::string& name) = 0;
-  // The chosen piece did not open: the path and the reason, for a front end
-  // that shows more than the prompter's notice.
-  virtual void OpenFailed(const FileError& /*why*/) {}
 };
 
 struct DiscoveryRequest {
@@ -71,7 +69,8 @@ struct DiscoveryRequest {
   // The chosen piece, as a full path (a relative one is made absolute). The
   // caller has let go of any piece it held from an earlier discovery.
   std::string chosenPath;
-  Prompter& prompter;
+  // Told once when the chosen piece does not open (CannotOpen).
+  Reporter& reporter;
   DiscoverySink& sink;
 };
 
@@ -84,7 +83,7 @@ std::string PieceTitleOf(const std::string& chosenPath);
 // character, or the file is longer than a name can be.
 std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes);
 
-// Nothing when the chosen piece cannot be opened (the user was told). Each
+// Nothing when the chosen piece cannot be opened (the reporter was told). Each
 // piece is measured once, by name in its held folder, without being opened.
 // Raises FileError when the folder cannot be read; what was handed to the
 // sink until then stays valid.

@@ -1,5 +1,6 @@
-// The three narrow interfaces through which an operation talks back to
-// whoever started it: the window, the terminal front end, or a test.
+// The narrow interfaces through which an operation shows its progress and
+// records what it did; its reports and questions go to a Reporter
+// (talk_back.h).
 #pragma once
 
 #include <cstdint>
@@ -36,18 +37,6 @@ class SilentProgress : public ProgressSink {
   void SetRange(std::uint64_t) override {}
   void SetPos(std::uint64_t) override {}
   void Repaint() override {}
-};
-
-// Talking to the user. Texts are UTF-8.
-class Prompter {
- public:
-  virtual ~Prompter() = default;
-  // OK only, exclamation icon, the application's title as caption.
-  virtual void Notify(const std::string& text) = 0;
-  // OK only, information icon.
-  virtual void Inform(const std::string& text, const std::string& caption) = 0;
-  // OK and Cancel, question icon. True when OK was chosen.
-  virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
 };
 
 // Where finished operations are recorded.

@@ -38,8 +38,8 @@ class Merger {
       : r_(r), set_(r.set), title_(r.set.pieceTitle), clock_(r.clock ? *r.clock : SystemClock()) {}
 
   MergeOutcome Run() {
-    if (r_.outputName.empty()) return Refuse(Refusal::EmptyName, Text(texts::kMergeEmptyName));
-    if (!r_.firstPiece) return Refuse(Refusal::NotHeld, Text(texts::kMergeOpenAgain));
+    if (r_.outputName.empty()) return Refuse(Refusal::EmptyName, {Said::EmptyName});
+    if (!r_.firstPiece) return Refuse(Refusal::NotHeld, {Said::NotHeld});
     outputPath_ = r_.outputStream ? r_.outputName : OutputPath(set_.folder, r_.outputName);
     if (!CheckSetNow() || !CheckOutputTarget() || !CheckOutputNotInSet() || !LoadDigests()) return outcome_;
     if (r_.onChecked) r_.onChecked();
@@ -66,18 +66,17 @@ class Merger {
   }
 
  private:
-  bool Refused(Refusal why, const std::string& text) {
-    r_.prompter.Notify(text);
+  bool Refused(Refusal why, const Report& report) {
+    r_.reporter.Tell(report);
     outcome_.refusal = why;
     return false;
   }
-  MergeOutcome Refuse(Refusal why, const std::string& text) {
-    Refused(why, text);
+  MergeOutcome Refuse(Refusal why, const Report& report) {
+    Refused(why, report);
     return outcome_;
   }
   bool Mismatch(std::uint64_t piece) {
-    return Refused(Refusal::Mismatch,
-                   Text(texts::kMergeMismatchPrefix) + PieceName(title_, piece) + Text(texts::kMergeMismatchSuffix));
+    return Refused(Refusal::Mismatch, {Said::LengthMismatch, PieceName(title_, piece)});
   }
 
   // The set as it is now, not as discovery saw it. The folder stays held, so
@@ -94,7 +93,7 @@ class Merger {
     const std::optional<FileIdentity> held = r_.firstPiece->Identity();
     const FolderEntry chosen = pieces_->Look(chosenName);
     if (held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
-      return Refused(Refusal::NotHeld, Text(texts::kMergeOpenAgain));
+      return Refused(Refusal::NotHeld, {Said::NotHeld});
     for (const std::uint64_t length : lengths) outcome_.expected += length;
     return true;
   }
@@ -147,7 +146,7 @@ class Merger {
       own = std::any_of(scan_.pieces.begin(), scan_.pieces.end(), same) || same(scan_.nameFile) ||
             same(scan_.batch) || same(scan_.manifest);
     }
-    if (own) return Refused(Refusal::OutputInSet, Text(texts::kMergeOutputInSet));
+    if (own) return Refused(Refusal::OutputInSet, {Said::OutputInSet});
     return true;
   }
 
@@ -155,22 +154,16 @@ class Merger {
   bool LoadDigests() {
     if (scan_.manifest.kind != FolderEntry::Regular) return true;
     digests_ = ReadManifest(*pieces_, title_);
-    if (!digests_) return Refused(Refusal::Mismatch, Text(texts::kManifestUnreadable));
+    if (!digests_) return Refused(Refusal::Mismatch, {Said::ManifestUnreadable});
     const std::size_t count = set_.lengths.size();
-    if (digests_->size() > count) {
-      return Refused(Refusal::Incomplete, Text(texts::kSetMissingPrefix) + PieceName(title_, count + 1) +
-                                              Text(texts::kSetMissingSuffix));
-    }
-    if (digests_->size() < count) {
-      return Refused(Refusal::Mismatch, Text(texts::kHashMismatchPrefix) + PieceName(title_, digests_->size() + 1) +
-                                            Text(texts::kHashMismatchSuffix));
-    }
+    if (digests_->size() > count) return Refused(Refusal::Incomplete, {Said::PieceMissing, PieceName(title_, count + 1)});
+    if (digests_->size() < count)
+      return Refused(Refusal::Mismatch, {Said::DigestMismatch, PieceName(title_, digests_->size() + 1)});
     return true;
   }
 
   bool AskToReplace() {
-    const std::string question = Text(texts::kMergeReplacePrefix) + r_.outputName + Text(texts::kMergeReplaceSuffix);
-    const bool replace = r_.prompter.AskOkCancel(question, Text(texts::kAppCaption));
+    const bool replace = r_.reporter.Ask({Question::ReplaceOutput, r_.outputName});
     // A stop asked for while the question was up wins over its answer.
     ThrowIfStopped(r_.stop);
     if (!replace) outcome_.refusal = Refusal::ReplacementDeclined;
@@ -256,14 +249,10 @@ class Merger {
   }
 
   void Report(const CopyResult& copied, bool addsUp) {
-    if (copied.firstBad) {
-      r_.prompter.Notify(Text(texts::kHashMismatchPrefix) + PieceName(title_, *copied.firstBad) +
-                         Text(texts::kHashMismatchSuffix) +
-                         (r_.outputStream ? Text(texts::kMergeStreamNotOriginal) : std::string()));
-    } else if (!addsUp) {
-      r_.prompter.Notify(Text(r_.outputStream ? texts::kMergeChangedDuringStream : texts::kMergeChangedDuring));
-    }
-    r_.prompter.Inform(Text(addsUp ? texts::kMergeSucceeded : texts::kMergeFailed), Text(texts::kAppCaption));
+    const bool toStream = r_.outputStream != nullptr;
+    if (copied.firstBad) r_.reporter.Tell({.what = Said::DigestMismatch, .name = PieceName(title_, *copied.firstBad), .toStream = toStream});
+    else if (!addsUp) r_.reporter.Tell({.what = Said::ChangedDuring, .toStream = toStream});
+    r_.reporter.Conclude({addsUp ? Said::MergeSucceeded : Said::MergeFailed});
     r_.progress.Hide();
     // A discarded output was never made; only a merge that made one records it.
     if (addsUp) AppendMergeRecord(r_.log, clock_, title_, outputPath_);

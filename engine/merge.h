@@ -13,6 +13,7 @@
 #include "file_service.h"
 #include "interfaces.h"
 #include "stop.h"
+#include "talk_back.h"
 
 namespace fendrill {
 
@@ -32,7 +33,7 @@ struct MergeRequest {
   OpenFile* outputStream = nullptr;
   // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
-  Prompter& prompter;
+  Reporter& reporter;
   OperationLog& log;
   // When set and requested, the merge stops and removes its temporary output.
   const StopSignal* stop = nullptr;

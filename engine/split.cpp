@@ -101,14 +101,14 @@ class Splitter {
     // A split stopped by an error may have left the source part-read.
     if (!r_.streamed) source_.Rewind();
     total_ = r_.streamed ? kUnknownTotal : source_.Length();
-    pieceSize_ = PieceSizeBytes(r_.sizeValue, r_.unit);
+    pieceSize_ = r_.pieceSize;
     if (const auto why = CheckSizes()) return *why;
 
     title_ = r_.streamed ? r_.sourceName : source_.DisplayTitle();
     StartProgress();
     if (!OpenPiecesFolder()) {
       r_.progress.Hide();
-      return Refuse(Refusal::BeingWritten, texts::kSetBeingWritten);
+      return Refuse(Refusal::BeingWritten, Said::BeingWritten);
     }
     try {
       WriteSet();
@@ -119,7 +119,7 @@ class Splitter {
       if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
       throw;
     }
-    r_.prompter.Inform(Text(success_ ? texts::kSplitSucceeded : texts::kSplitFailed), Text(texts::kAppCaption));
+    r_.reporter.Conclude({success_ ? Said::SplitSucceeded : Said::SplitFailed});
     r_.progress.Hide();
     AppendSplitRecord(r_.log, clock_, r_.streamed ? r_.sourceName : source_.FullPath(), count_);
 
@@ -132,17 +132,17 @@ class Splitter {
   }
 
  private:
-  SplitOutcome Refuse(Refusal why, std::string_view text) {
-    r_.prompter.Notify(Text(text));
+  SplitOutcome Refuse(Refusal why, Said what) {
+    r_.reporter.Tell({what});
     outcome_.refusal = why;
     return outcome_;
   }
 
   std::optional<SplitOutcome> CheckSizes() {
-    if (pieceSize_ == 0) return Refuse(Refusal::SizeZero, texts::kSplitSizeZero);
+    if (pieceSize_ == 0) return Refuse(Refusal::SizeZero, Said::SizeZero);
     if (!r_.streamed) {
-      if (pieceSize_ > total_) return Refuse(Refusal::PieceLarger, texts::kSplitPieceLarger);
-      if (pieceSize_ < total_ / 1000) return Refuse(Refusal::TooManyPieces, texts::kSplitTooManyPieces);
+      if (pieceSize_ > total_) return Refuse(Refusal::PieceLarger, Said::PieceLarger);
+      if (pieceSize_ < total_ / 1000) return Refuse(Refusal::TooManyPieces, Said::TooManyPieces);
     }
     return std::nullopt;
   }
@@ -221,8 +221,8 @@ class Splitter {
     // of this title gives way to the new one.
     ThrowIfStopped(r_.stop);
     PlaceSet();
-    if (success_ && r_.createBatch && !line) r_.prompter.Notify(Text(texts::kSelfMergeUnsafeName));
-    if (tooLong) r_.prompter.Notify(Text(texts::kSelfMergeTooLong));
+    if (success_ && r_.createBatch && !line) r_.reporter.Tell({Said::SelfMergeUnsafeName});
+    if (tooLong) r_.reporter.Tell({Said::SelfMergeTooLong});
   }
 
   void PlaceSet() {

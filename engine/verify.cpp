@@ -1,7 +1,6 @@
 #include "verify.h"
 
 #include "checksum_file.h"
-#include "engine_texts.h"
 #include "hash_pool.h"
 #include "paths.h"
 #include "piece_set.h"
@@ -10,10 +9,10 @@ namespace fendrill {
 
 namespace {
 
-VerifyOutcome Refused(Refusal why, std::string message) {
+VerifyOutcome Refused(Reporter& reporter, Refusal why, Report report) {
+  reporter.Tell(report);
   VerifyOutcome result;
   result.refusal = why;
-  result.message = std::move(message);
   return result;
 }
 
@@ -42,20 +41,19 @@ std::vector<std::string> HashPieces(Folder& folder, const std::string& title, st
 
 }  // namespace
 
-VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, const StopSignal* stop) {
+VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, Reporter& reporter,
+                             const StopSignal* stop) {
   const auto folder = files.OpenFolder(set.folder);
   const std::string& title = set.pieceTitle;
   const std::uint64_t chosenLength = set.lengths.empty() ? 0 : folder->Look(BaseName(set.chosenPath)).length;
   const SetScan scan = ScanPieceSet(*folder, title, BaseName(set.chosenPath), chosenLength);
-  if (scan.problem) return Refused(scan.why, *scan.problem);
-  if (scan.manifest.kind != FolderEntry::Regular) return Refused(Refusal::NoManifest, Text(texts::kVerifyNoManifest));
+  if (scan.problem) return Refused(reporter, scan.why, *scan.problem);
+  if (scan.manifest.kind != FolderEntry::Regular) return Refused(reporter, Refusal::NoManifest, {Said::NoManifest});
   const auto digests = ReadManifest(*folder, title);
-  if (!digests) return Refused(Refusal::Mismatch, Text(texts::kManifestUnreadable));
+  if (!digests) return Refused(reporter, Refusal::Mismatch, {Said::ManifestUnreadable});
   const std::size_t count = scan.pieces.size();
-  if (digests->size() > count) {
-    return Refused(Refusal::Incomplete,
-                   Text(texts::kSetMissingPrefix) + PieceName(title, count + 1) + Text(texts::kSetMissingSuffix));
-  }
+  if (digests->size() > count)
+    return Refused(reporter, Refusal::Incomplete, {Said::PieceMissing, PieceName(title, count + 1)});
   const std::vector<std::string> got = HashPieces(*folder, title, digests->size(), stop);
 
   VerifyOutcome result;
@@ -63,12 +61,11 @@ VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, const 
   for (std::size_t i = 0; i < count; ++i) {
     if (i >= got.size() || got[i] != (*digests)[i]) {
       result.firstBad = i + 1;
-      result.message =
-          Text(texts::kHashMismatchPrefix) + PieceName(title, i + 1) + Text(texts::kHashMismatchSuffix);
+      reporter.Tell({Said::DigestMismatch, PieceName(title, i + 1)});
       return result;
     }
   }
-  result.message = Text(texts::kVerifySucceeded);
+  reporter.Conclude({Said::VerifySucceeded});
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "file_service.h"
 #include "interfaces.h"
 #include "stop.h"
+#include "talk_back.h"
 
 namespace fendrill {
 
@@ -18,11 +19,14 @@ struct VerifyOutcome {
   // Every piece was hashed; firstBad is the first that did not match.
   bool finished = false;
   std::uint64_t firstBad = 0;
-  std::string message;
 };
 
 // Checks a set against its checksum file without joining it; the pieces are
-// hashed side by side. Raises FileError and OperationStopped.
-VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, const StopSignal* stop);
+// hashed side by side. A refusal or the first damaged piece is told to the
+// reporter, a whole set concluded (VerifySucceeded). Raises FileError, and
+// OperationStopped when the stop is requested, also while the pieces are
+// being hashed.
+VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, Reporter& reporter,
+                             const StopSignal* stop);
 
 }  // namespace fendrill

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interfaces.h"
+#include "wording.h"
 #include "progress_dlg.h"
 #include "stop.h"
 

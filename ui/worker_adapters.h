@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "interfaces.h"
+#include "wording.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {

@@ -44,7 +44,7 @@ struct Merge {
 
   void Discover(const std::string& chosen) {
     firstPiece.reset();
-    info = DiscoverPieceSet({.files = files, .chosenPath = chosen, .prompter = recorder, .sink = sink});
+    info = DiscoverPieceSet({.files = files, .chosenPath = chosen, .reporter = recorder, .sink = sink});
     ASSERT_TRUE(info);
   }
 
@@ -55,7 +55,7 @@ struct Merge {
                            .firstPiece = firstPiece.get(),
                            .outputStream = stream,
                            .progress = showProgress ? static_cast<ProgressSink&>(recorder) : silent,
-                           .prompter = recorder,
+                           .reporter = recorder,
                            .log = recorder,
                            .stop = stop,
                            .clock = &files,
@@ -121,10 +121,9 @@ TEST_P(SplitThenMerge, GivesBackTheExactSource) {
   const SplitOutcome split = SplitFile({.files = files,
                                         .source = *open,
                                         .sourceName = "data.bin",
-                                        .sizeValue = c.pieceBytes,
-                                        .unit = kUnitByte,
+                                        .pieceSize = c.pieceBytes,
                                         .progress = silent,
-                                        .prompter = recorder,
+                                        .reporter = recorder,
                                         .log = recorder});
   ASSERT_EQ(split, OperationOutcome::Finished);
   ASSERT_EQ(split.pieceCount, c.pieces);

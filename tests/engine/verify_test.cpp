@@ -38,14 +38,14 @@ struct Set {
     WriteFile(dir / "t.bin", PatternBytes(3500, 4));
     {
       Opened source = files.OpenReadExclusive(dir / "t.bin");
-      SplitFile({.files = files, .source = *source, .sourceName = "t.bin", .sizeValue = 1000, .unit = kUnitByte,
-                 .progress = ui, .prompter = ui, .log = ui, .clock = &files});
+      SplitFile({.files = files, .source = *source, .sourceName = "t.bin", .pieceSize = 1000,
+                 .progress = ui, .reporter = ui, .log = ui, .clock = &files});
     }
     Discover();
   }
   void Discover() {
     sink.firstPiece.reset();
-    info = DiscoverPieceSet({.files = files, .chosenPath = Piece(1), .prompter = ui, .sink = sink});
+    info = DiscoverPieceSet({.files = files, .chosenPath = Piece(1), .reporter = ui, .sink = sink});
     ASSERT_TRUE(info);
   }
   std::string Piece(std::uint64_t k) const { return folder + "/" + PieceName("t.bin", k); }
@@ -69,11 +69,16 @@ TEST_P(Verify, SaysWhatTheSetIsAgainstItsChecksums) {
   Set s;
   if (c.change) c.change(s);
   s.Discover();
-  const VerifyOutcome v = VerifyPieceSet(s.files, *s.info, nullptr);
+  Recorder said;
+  const VerifyOutcome v = VerifyPieceSet(s.files, *s.info, said, nullptr);
   EXPECT_EQ(v.refusal, c.refusal);
   EXPECT_EQ(v.finished, c.finished);
   EXPECT_EQ(v.firstBad, c.firstBad);
-  EXPECT_EQ(v.message, c.message);
+  // One report: a whole set concludes, anything else is told.
+  ASSERT_EQ(said.reports.size(), 1u);
+  const bool whole = v.finished && v.firstBad == 0;
+  EXPECT_EQ(said.informed, whole ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+  EXPECT_EQ(said.notified, whole ? std::vector<std::string>{} : std::vector<std::string>{c.message});
 }
 
 std::string Damaged(std::uint64_t k) {
@@ -114,12 +119,12 @@ TEST(VerifyStop, AStopAskedForWhileThePiecesAreHashedEndsTheCheck) {
   StopSignal stop;
   s.files.actAt = "Folder.OpenRead " + PieceName("t.bin", 2);
   s.files.act = [&] { stop.Request(); };
-  EXPECT_THROW(VerifyPieceSet(s.files, *s.info, &stop), OperationStopped);
+  EXPECT_THROW(VerifyPieceSet(s.files, *s.info, s.ui, &stop), OperationStopped);
 
   // Asked for before the check began, the check never starts.
   s.files.act = nullptr;
   s.files.ClearCalls();
-  EXPECT_THROW(VerifyPieceSet(s.files, *s.info, &stop), OperationStopped);
+  EXPECT_THROW(VerifyPieceSet(s.files, *s.info, s.ui, &stop), OperationStopped);
   for (const std::string& call : s.files.Calls()) EXPECT_NE(call.rfind("Folder.OpenRead t.bin.0", 0), 0u) << call;
 }
 

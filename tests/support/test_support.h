@@ -14,6 +14,7 @@
 #include "interfaces.h"
 #include "merge.h"
 #include "watched_files.h"
+#include "wording.h"
 
 namespace fendrill::testing {
 
@@ -44,8 +45,20 @@ std::vector<std::string> ListFolder(const std::string& path);  // sorted names
 // through the real file service.
 std::unique_ptr<OpenFile> NewFileForWriting(const std::string& path);
 
-// Everything the engine said, in order, one line per call.
-struct Recorder : ProgressSink, Prompter, OperationLog {
+// Everything the engine said, in order, one line per call; its reports and
+// questions worded as both front ends word them.
+struct Recorder : ProgressSink, Prompter, Reporter, OperationLog {
+  std::vector<Report> reports;  // every Tell and Conclude, as values
+  void Tell(const Report& r) override {
+    reports.push_back(r);
+    Notify(Words(r));
+  }
+  void Conclude(const Report& r) override {
+    reports.push_back(r);
+    Inform(Words(r), Caption());
+  }
+  bool Ask(const Question& q) override { return AskOkCancel(Words(q), Caption()); }
+
   std::vector<std::string> events;
   std::vector<std::string> notified;
   std::vector<std::string> informed;
