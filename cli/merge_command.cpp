@@ -33,6 +33,7 @@ int RunMerge(int argc, char** argv) {
 
   PosixFileService files;
   TerminalProgress progress(!quiet);
+  ProgressOnDisplay shown(progress);
   TerminalPrompter prompter(yes, &progress);
   ReporterFor reporter(prompter);
   DiscoveryReporter discoveryReporter;
@@ -61,7 +62,7 @@ int RunMerge(int argc, char** argv) {
         .outputName = outputName,
         .firstPiece = sink.firstPiece.get(),
         .outputStream = stream.get(),
-        .progress = progress,
+        .progress = shown,
         .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),

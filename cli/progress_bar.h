@@ -6,6 +6,7 @@
 #include <string>
 
 #include "interfaces.h"
+#include "progress_display.h"
 
 namespace fendrill::cli {
 
@@ -13,7 +14,7 @@ namespace fendrill::cli {
 // what is being done, bytes done of the total, the percentage, the rate and
 // the time left, cut to the terminal's width. Redrawn at most ten times a
 // second; Clear() erases it so that the next line starts on a clean line.
-class TerminalProgress : public ProgressSink {
+class TerminalProgress : public ProgressDisplay {
  public:
   explicit TerminalProgress(bool enabled);
   void Show() override;

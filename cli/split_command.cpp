@@ -104,6 +104,7 @@ int RunSplit(int argc, char** argv) {
     input = std::move(source);
   }
   TerminalProgress progress(!quiet);
+  ProgressOnDisplay shown(progress);
   TerminalPrompter prompter(false, &progress);
   ReporterFor reporter(prompter);
   StdoutLog log;
@@ -118,7 +119,7 @@ int RunSplit(int argc, char** argv) {
         .pieceSize = piece.bytes,
         .createBatch = batch,
         .writeManifest = !line->Has("--no-checksum"),
-        .progress = progress,
+        .progress = shown,
         .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),

@@ -171,13 +171,8 @@ class Merger {
   }
 
   void StartProgress() {
-    r_.progress.Show();
-    r_.progress.SetText(Text(texts::kMergeProgressStart));
-    r_.progress.SetRange(set_.lengths.size());
-    r_.progress.SetPos(1);
-    bytes_.emplace(r_.progress, outcome_.expected, r_.stop);
-    bytes_->Start();
-    r_.progress.Repaint();
+    progress_.emplace(r_.progress, set_.lengths.size(), outcome_.expected, r_.stop);
+    progress_->Start(Text(texts::kMergeProgressStart));
   }
 
   // A replaced file keeps its own permissions; a new one takes the first
@@ -223,7 +218,7 @@ class Merger {
       if (digests_ && !output_) hashes.Submit(piece, 0, length, piece.FullPath());
       std::uint64_t copied = 0;
       const ChunkCallback onChunk = [&](std::uint64_t n) {
-        bytes_->Add(n);
+        progress_->Add(n);
         copied += n;
         if (following) hashes.Advance(*following, copied);
       };
@@ -234,9 +229,7 @@ class Merger {
       result.written += moved;
       if (moved != length || piece.Length() != length) result.addsUp = false;
       opened.reset();
-      r_.progress.SetText(Text(texts::kMergeProgressPiece) + PieceName(title_, k));
-      r_.progress.SetPos(k);
-      r_.progress.Repaint();
+      progress_->PieceDone(k, Text(texts::kMergeProgressPiece) + PieceName(title_, k));
     }
     ThrowIfStopped(r_.stop);
     if (digests_) {
@@ -253,7 +246,7 @@ class Merger {
     if (copied.firstBad) r_.reporter.Tell({.what = Said::DigestMismatch, .name = PieceName(title_, *copied.firstBad), .toStream = toStream});
     else if (!addsUp) r_.reporter.Tell({.what = Said::ChangedDuring, .toStream = toStream});
     r_.reporter.Conclude({addsUp ? Said::MergeSucceeded : Said::MergeFailed});
-    r_.progress.Hide();
+    progress_->Hide();
     // A discarded output was never made; only a merge that made one records it.
     if (addsUp) AppendMergeRecord(r_.log, clock_, title_, outputPath_);
   }
@@ -272,7 +265,7 @@ class Merger {
   FolderEntry target_;
   bool replacing_ = false;
   std::optional<std::vector<std::string>> digests_;
-  std::optional<ByteProgress> bytes_;
+  std::optional<ProgressReporter> progress_;
   std::unique_ptr<PendingOutput> output_;
 };
 

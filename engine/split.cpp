@@ -107,7 +107,7 @@ class Splitter {
     title_ = r_.streamed ? r_.sourceName : source_.DisplayTitle();
     StartProgress();
     if (!OpenPiecesFolder()) {
-      r_.progress.Hide();
+      progress_->Hide();
       return Refuse(Refusal::BeingWritten, Said::BeingWritten);
     }
     try {
@@ -120,7 +120,7 @@ class Splitter {
       throw;
     }
     r_.reporter.Conclude({success_ ? Said::SplitSucceeded : Said::SplitFailed});
-    r_.progress.Hide();
+    progress_->Hide();
     AppendSplitRecord(r_.log, clock_, r_.streamed ? r_.sourceName : source_.FullPath(), count_);
 
     outcome_.kind = OperationOutcome::Finished;
@@ -148,13 +148,9 @@ class Splitter {
   }
 
   void StartProgress() {
-    r_.progress.Show();
-    r_.progress.SetText(Text(texts::kSplitProgressStart));
-    r_.progress.SetRange(r_.streamed ? 0 : total_ / pieceSize_);
-    r_.progress.SetPos(1);
-    bytes_.emplace(r_.progress, total_, r_.stop);
-    bytes_->Start();
-    r_.progress.Repaint();
+    // The count of full pieces; a stream's is not known.
+    progress_.emplace(r_.progress, r_.streamed ? 0 : total_ / pieceSize_, total_, r_.stop);
+    progress_->Start(Text(texts::kSplitProgressStart));
   }
 
   // Makes and holds the pieces folder, locked for writing; false when another
@@ -182,7 +178,7 @@ class Splitter {
   std::vector<std::string> WritePieces() {
     CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, kCopyBufferSize)));
     HashPool hashes(0, r_.stop);
-    const ChunkCallback onChunk = [this](std::uint64_t n) { bytes_->Add(n); };
+    const ChunkCallback onChunk = [this](std::uint64_t n) { progress_->Add(n); };
     std::uint64_t lastRead = 0;
     for (count_ = 1;; ++count_) {
       ThrowIfStopped(r_.stop);
@@ -190,9 +186,7 @@ class Splitter {
       lastRead = CopyBytes(r_.files, source_, *set_->Create(name), pieceSize_, buffer, onChunk);
       // Read back through the page cache beside the next piece's copy.
       if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name));
-      r_.progress.SetText(Text(texts::kSplitProgressPiece) + name);
-      r_.progress.SetPos(count_);
-      r_.progress.Repaint();
+      progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;
     }
     // A stream's length is what was read of it.
@@ -248,7 +242,7 @@ class Splitter {
   std::string folder_;
   bool madeFolder_ = false;
   std::optional<SetWriter> set_;
-  std::optional<ByteProgress> bytes_;
+  std::optional<ProgressReporter> progress_;
   std::uint64_t count_ = 1;
   bool success_ = false;
   bool batchWritten_ = false;

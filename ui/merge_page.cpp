@@ -95,13 +95,14 @@ void CMergePage::OnStartMerge() {
   const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
     // The engine's request, on the worker.
     SilentProgress silent;
+    ProgressOnDisplay shown(sinks.progress);
     ReporterFor reporter(sinks.prompter);
     MergeRequest request{
         .files = m_files,
         .set = *m_set,
         .outputName = outputName,
         .firstPiece = m_fileFirstPiece.get(),
-        .progress = showProgress ? sinks.progress : silent,
+        .progress = showProgress ? static_cast<ProgressSink&>(shown) : silent,
         .reporter = reporter,
         .log = sinks.log,
         .stop = sinks.stop,

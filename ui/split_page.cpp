@@ -104,6 +104,7 @@ void CSplitPage::OnStartSplit() {
   const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
     // The engine's request, on the worker.
     SilentProgress silent;
+    ProgressOnDisplay shown(sinks.progress);
     ReporterFor reporter(sinks.prompter);
     SplitRequest request{
         .files = m_files,
@@ -111,7 +112,7 @@ void CSplitPage::OnStartSplit() {
         .sourceName = m_strSourceName,
         .pieceSize = PieceSizeBytes(sizeValue, unit),
         .createBatch = m_bCreateBatch,
-        .progress = showProgress ? sinks.progress : silent,
+        .progress = showProgress ? static_cast<ProgressSink&>(shown) : silent,
         .reporter = reporter,
         .log = sinks.log,
         .stop = sinks.stop,

@@ -14,6 +14,7 @@
 #include "interfaces.h"
 #include "merge.h"
 #include "watched_files.h"
+#include "progress_display.h"
 #include "wording.h"
 
 namespace fendrill::testing {
@@ -47,7 +48,11 @@ std::unique_ptr<OpenFile> NewFileForWriting(const std::string& path);
 
 // Everything the engine said, in order, one line per call; its reports and
 // questions worded as both front ends word them.
-struct Recorder : ProgressSink, Prompter, Reporter, OperationLog {
+// Its progress is the engine's value rendered on a display, as the window and
+// the terminal render it.
+struct Recorder : ProgressDisplay, ProgressSink, Prompter, Reporter, OperationLog {
+  ProgressRendering rendering;
+  void Update(const Progress& now) override { rendering.Render(*this, now); }
   std::vector<Report> reports;  // every Tell and Conclude, as values
   void Tell(const Report& r) override {
     reports.push_back(r);
