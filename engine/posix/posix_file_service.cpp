@@ -435,16 +435,6 @@ Clock& SystemClock() {
   return clock;
 }
 
-std::size_t OpenFile::ReadAt(std::uint64_t, std::span<char>) {
-  ThrowFileError(FullPath(), FileFault::NotPermitted);
-}
-
-std::string OpenFile::FileName() const { return BaseName(FullPath()); }
-
-std::unique_ptr<OpenFile> FileOfDescriptor(int fd, std::string shownPath) {
-  return std::make_unique<PosixFile>(fd, std::move(shownPath));
-}
-
 Opened PosixFileService::OpenReadExclusive(const std::string& path) {
   return OpenRegular(AT_FDCWD, path, AbsolutePath(path), LOCK_EX, false);
 }

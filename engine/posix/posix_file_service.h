@@ -15,13 +15,10 @@ class PosixFileService : public FileService {
   std::unique_ptr<Folder> MakeFolder(const std::string& path, bool* made) override;
   bool RemoveEmptyFolder(const std::string& path) override;
   PathKind KindOf(const std::string& path) override;
-  // copy_file_range, for two files this service opened.
+  // copy_file_range, for two files that both have a descriptor.
   std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) override;
 };
 
-// An open descriptor as an OpenFile that names itself `shownPath`; it owns
-// and closes the descriptor. For a front end's standard streams.
-std::unique_ptr<OpenFile> FileOfDescriptor(int fd, std::string shownPath);
 // Raises FileError for `path` from the current errno.
 [[noreturn]] void ThrowFileError(const std::string& path);
 // Which file an open descriptor is; nothing when it cannot be looked at.

@@ -525,5 +525,42 @@ TEST(MergeSwap, AnOutputFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
   EXPECT_TRUE(ListFolder(dir / "real").empty());
 }
 
+// The engine's own progress value, before any display renders it: it starts
+// at piece 1 with nothing copied, never goes back, and ends on the last piece
+// with every byte copied.
+TEST(MergeProgress, OneValueCarriesThePieceTheBytesAndTheText) {
+  struct Values : ProgressSink {
+    std::vector<Progress> seen;
+    int shown = 0, hidden = 0;
+    void Show() override { ++shown; }
+    void Hide() override { ++hidden; }
+    void Update(const Progress& now) override { seen.push_back(now); }
+  } values;
+  TempDir dir;
+  MakeSet(dir, "a", {1024, 1024, 300});
+  Merge m;
+  m.Discover(dir / "a.001");
+  MergePieces({.files = m.files, .set = *m.info, .outputName = "a.txt", .firstPiece = m.firstPiece.get(),
+               .progress = values, .reporter = m.recorder, .log = m.recorder, .clock = &m.files});
+  EXPECT_EQ(values.shown, 1);
+  EXPECT_EQ(values.hidden, 1);
+  ASSERT_GE(values.seen.size(), 4u);
+  const Progress& first = values.seen.front();
+  EXPECT_EQ(first.text, "正在合并");
+  EXPECT_EQ(first.piece, 1u);
+  EXPECT_EQ(first.pieces, 3u);
+  EXPECT_EQ(first.done, 0u);
+  EXPECT_EQ(first.total, 2348u);
+  for (std::size_t i = 1; i < values.seen.size(); ++i) {
+    EXPECT_GE(values.seen[i].done, values.seen[i - 1].done);
+    EXPECT_GE(values.seen[i].piece, values.seen[i - 1].piece);
+    EXPECT_LE(values.seen[i].done, values.seen[i].total);
+  }
+  const Progress& last = values.seen.back();
+  EXPECT_EQ(last.text, "正在合并 a.003");
+  EXPECT_EQ(last.piece, 3u);
+  EXPECT_EQ(last.done, 2348u);
+}
+
 }  // namespace
 }  // namespace fendrill::testing
