@@ -13,6 +13,7 @@
 #include "paths.h"
 #include "piece_set.h"
 #include "progress.h"
+#include "set_writer.h"
 
 namespace fendrill {
 
@@ -38,58 +39,6 @@ std::uint64_t PieceSizeBytes(std::uint32_t sizeValue, int unit) {
 }
 
 namespace {
-
-// The pieces folder held, locked while this split writes into it. Every file
-// goes in under its hidden part name first, and all are put on their real
-// names only when the set is complete.
-class SetWriter {
- public:
-  SetWriter(std::unique_ptr<Folder> folder, std::optional<unsigned> mode) : folder_(std::move(folder)), mode_(mode) {}
-  ~SetWriter() { Discard(); }
-  SetWriter(const SetWriter&) = delete;
-  SetWriter& operator=(const SetWriter&) = delete;
-
-  Folder& folder() { return *folder_; }
-  std::string Shown(const std::string& name) const { return JoinPath(folder_->ShownPath(), name); }
-
-  // A new file to be called `name` once the set is complete.
-  std::unique_ptr<OpenFile> Create(const std::string& name) {
-    auto file = folder_->CreateNew(HiddenPartName(name), Shown(name), mode_);
-    parts_.push_back(name);
-    return file;
-  }
-  // The part `name` opened again for reading, for its hash.
-  std::unique_ptr<OpenFile> OpenPart(const std::string& name) {
-    Opened part = folder_->OpenRead(HiddenPartName(name));
-    if (!part) throw FileError(Shown(name), part.error().fault(), part.error().nativeCode(), part.error().reason());
-    return part;
-  }
-  void Remove(const std::string& name) { folder_->Remove(name); }
-  // Puts every part on its real name, in the order made; the last made goes
-  // last. A link of that name is replaced, never followed.
-  void PlaceAll() {
-    while (!parts_.empty()) {
-      const std::string name = parts_.front();
-      folder_->Rename(HiddenPartName(name), name, Shown(name));
-      parts_.erase(parts_.begin());
-    }
-  }
-  void Discard() {
-    for (const auto& name : parts_) {
-      try {
-        folder_->Remove(HiddenPartName(name));
-      } catch (const FileError&) {
-        // Already on the way out of an error; the part stays hidden.
-      }
-    }
-    parts_.clear();
-  }
-
- private:
-  std::unique_ptr<Folder> folder_;
-  std::optional<unsigned> mode_;
-  std::vector<std::string> parts_;
-};
 
 // One split, step by step.
 class Splitter {
@@ -161,16 +110,12 @@ class Splitter {
                                : r_.streamed            ? AbsolutePath(".")
                                                         : FolderOf(source_.FullPath());
     folder_ = JoinPath(parent, PiecesFolderName(r_.streamed ? title_ : source_.FileName()));
-    std::unique_ptr<Folder> folder = r_.files.MakeFolder(folder_, &madeFolder_);
-    if (!folder->LockForWriting()) return false;
     // Pieces as private as their source; a stream's pieces are new files and
     // take what the umask leaves.
     std::optional<unsigned> mode = r_.streamed ? std::nullopt : source_.Permissions();
     if (mode) *mode &= 0777;
-    set_.emplace(std::move(folder), mode);
-    for (const auto& name : set_->folder().Names())
-      if (IsHiddenPartOf(name, title_)) set_->Remove(name);
-    return true;
+    set_ = SetWriter::Open(r_.files, folder_, title_, mode, &madeFolder_);
+    return set_ != nullptr;
   }
 
   // Every piece, hashed beside the next one's copy when the set gets a
@@ -241,7 +186,7 @@ class Splitter {
   std::string title_;
   std::string folder_;
   bool madeFolder_ = false;
-  std::optional<SetWriter> set_;
+  std::unique_ptr<SetWriter> set_;
   std::optional<ProgressReporter> progress_;
   std::uint64_t count_ = 1;
   bool success_ = false;
