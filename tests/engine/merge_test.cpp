@@ -562,5 +562,34 @@ TEST(MergeProgress, OneValueCarriesThePieceTheBytesAndTheText) {
   EXPECT_EQ(last.done, 2348u);
 }
 
+// After discovery, a merge reaches the disk only through the folders it
+// holds: the pieces' folder is opened once, by path, and every piece, the
+// checksum file and the output are reached in it; nothing is looked up by
+// path again.
+TEST(MergeFolders, EverythingAfterTheChecksGoesThroughTheHeldFolder) {
+  TempDir dir;
+  WriteFile(dir / "s.bin", PatternBytes(2500, 3));
+  Merge m;
+  {
+    Opened source = m.files.OpenReadExclusive(dir / "s.bin");
+    SplitFile({.files = m.files, .source = *source, .sourceName = "s.bin", .pieceSize = 1000,
+               .progress = m.silent, .reporter = m.recorder, .log = m.recorder});
+  }
+  const std::string folder = dir / "s.bin子文件";
+  m.Discover(folder + "/s.bin.001");
+  m.files.ClearCalls();
+  ASSERT_EQ(m.Run("s.bin"), OperationOutcome::Finished);
+  ASSERT_TRUE(m.summary.bytesAddUp);
+  const std::vector<std::string> calls = m.files.Calls();
+  std::vector<std::string> byPath, opened;
+  for (const std::string& call : calls) {
+    if (call.rfind("Folder.", 0) != 0 && call != "CopyFast") byPath.push_back(call);
+    if (call.rfind("Folder.OpenRead ", 0) == 0 || call.rfind("Folder.CreateOutput ", 0) == 0) opened.push_back(call);
+  }
+  EXPECT_EQ(byPath, std::vector<std::string>{"OpenFolder " + folder});
+  EXPECT_EQ(opened, (std::vector<std::string>{"Folder.OpenRead s.bin.sha256", "Folder.CreateOutput s.bin",
+                                              "Folder.OpenRead s.bin.002", "Folder.OpenRead s.bin.003"}));
+}
+
 }  // namespace
 }  // namespace fendrill::testing
