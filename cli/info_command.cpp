@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "error_report.h"
+#include "stop_signals.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
@@ -34,9 +35,15 @@ int RunInfo(int argc, char** argv) {
   PosixFileService files;
   DiscoveryPrompter prompter;
   PrintingSink sink;
+  const StopOnSignals signals;
   try {
     auto info = DiscoverPieceSet(
         {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
+    // It reads and writes nothing: a stop ends it as it ends the others.
+    if (signals.signal().Requested()) {
+      ReportStopped();
+      return 128 + signals.signalNumber();
+    }
     if (info && info->problem) ReportError(*info->problem);
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {

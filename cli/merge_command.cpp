@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <optional>
 
 #include "command_line.h"
@@ -39,6 +41,10 @@ int RunMerge(int argc, char** argv) {
   std::unique_ptr<OpenFile> stream;
   if (toStandardOutput) {
     // Standard output carries the joined bytes and nothing else.
+    if (WasClosedAtStart(STDOUT_FILENO)) {
+      ReportFileError(ClosedStreamError(STDOUT_FILENO));
+      return kExitFileError;
+    }
     stream = StandardOutput();
     prompter.InformOnStandardError();
     log.OnStandardError();

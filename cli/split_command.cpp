@@ -4,6 +4,8 @@
 #include <optional>
 #include <variant>
 
+#include <unistd.h>
+
 #include "command_line.h"
 #include "error_report.h"
 #include "progress_bar.h"
@@ -92,6 +94,10 @@ int RunSplit(int argc, char** argv) {
   }
   std::unique_ptr<OpenFile> input;
   if (streamed) {
+    if (WasClosedAtStart(STDIN_FILENO)) {
+      ReportFileError(ClosedStreamError(STDIN_FILENO));
+      return kExitFileError;
+    }
     input = StandardInput();
   } else {
     Opened source = files.OpenReadExclusive(path);

@@ -22,6 +22,9 @@ bool g_installed[std::size(kStopSignals)] = {};
 // the signal came just before it began.
 int g_wake[2] = {-1, -1};
 
+// How many StopOnSignals live: the first installs, the last restores.
+int g_users = 0;
+
 extern "C" void OnStopSignal(int number) {
   g_signal = number;
   g_stop.Request();
@@ -35,6 +38,7 @@ extern "C" void OnStopSignal(int number) {
 }  // namespace
 
 StopOnSignals::StopOnSignals() {
+  if (g_users++ > 0) return;
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     struct sigaction now {};
@@ -51,6 +55,7 @@ StopOnSignals::StopOnSignals() {
 }
 
 StopOnSignals::~StopOnSignals() {
+  if (--g_users > 0) return;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     if (g_installed[i]) ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
     g_installed[i] = false;

@@ -8,7 +8,8 @@ namespace fendrill::cli {
 // SIGINT, SIGTERM and SIGHUP request a stop of the running operation while
 // this lives. A signal ignored when the program started stays ignored. The
 // handlers do not restart system calls, so a question waiting for an answer
-// returns at once.
+// returns at once. main() makes the first one before anything else, so that
+// a signal at any moment is heard; one made while another lives shares it.
 class StopOnSignals {
  public:
   StopOnSignals();

@@ -24,6 +24,9 @@ int RunVerify(int argc, char** argv) {
         {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
     if (!info) return kExitFileError;
     const VerifyOutcome v = VerifyPieceSet(files, *info, &signals.signal());
+    // A stop that came while the pieces were hashed: the outcome is not
+    // told, as for any stopped command.
+    ThrowIfStopped(&signals.signal());
     if (!v.finished) {
       ReportError(v.message);
       return kExitRefused;

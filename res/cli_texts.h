@@ -68,6 +68,9 @@ inline constexpr std::string_view kCliMissingCommand = "缺少命令";
 inline constexpr std::string_view kCliSeeHelp = "用 fendrill-cli --help 查看用法。";
 inline constexpr std::string_view kCliStandardOutput = "标准输出";
 inline constexpr std::string_view kCliStandardInput = "标准输入";
+// A standard stream that is to carry the data was closed when the program
+// started (as with >&- or <&-).
+inline constexpr std::string_view kCliStreamClosed = "没有打开 (程序启动时已关闭)";
 // split - without --name, or a name that is not one file name.
 inline constexpr std::string_view kCliStreamNeedsName = "从标准输入分割时要用 --name 给出文件名";
 inline constexpr std::string_view kCliNameNotForFile = "--name 只用于从标准输入 (-) 分割";

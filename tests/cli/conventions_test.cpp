@@ -271,12 +271,104 @@ TEST(CliStreams, AStopWhileThePipeIsSilentEndsAtOnceAndLeavesNothing) {
   EXPECT_TRUE(ListFolder(dir.path().string()).empty());
 }
 
+// A standard stream closed by the caller (>&-, <&-): the program's own
+// descriptors must not take its number. A stream that is to carry the data
+// is refused; any other reads and writes nothing. Each call is killed after
+// 20 s, so a hang fails instead of stopping the suite.
+struct ClosedStreamCase {
+  std::string name;
+  std::string shell;
+  int status;
+  std::string err;
+  std::vector<std::string> left;  // the folder's names afterwards
+};
+void PrintTo(const ClosedStreamCase& c, std::ostream* os) { *os << c.name; }
+
+class CliClosedStream : public ::testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(CliClosedStream, NeitherHangsNorSendsDataAnywhereElse) {
+  const ClosedStreamCase& c = GetParam();
+  TempDir dir;
+  MakeSet(dir, "a", {50, 5});
+  WriteFile(dir / "a.duv", "a.txt");
+  WriteFile(dir / "s.bin", PatternBytes(3000));
+  const CliResult r = RunShell("timeout -s KILL 20 " + c.shell, dir.path().string());
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(ListFolder(dir.path().string()), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CliClosedStream,
+    ::testing::Values(
+        ClosedStreamCase{"merge_to_a_closed_standard_output", "$CLI merge -o - a.001 >&-", 3,
+                         "fendrill-cli: 标准输出: 没有打开 (程序启动时已关闭)\n",
+                         {"a.001", "a.002", "a.duv", "s.bin"}},
+        ClosedStreamCase{"split_from_a_closed_standard_input", "$CLI split --name n - 1KB <&-", 3,
+                         "fendrill-cli: 标准输入: 没有打开 (程序启动时已关闭)\n",
+                         {"a.001", "a.002", "a.duv", "s.bin"}},
+        // The merge asks nothing; its answer reads from the closed input.
+        ClosedStreamCase{"merge_with_standard_input_closed", "$CLI merge --quiet a.001 <&-", 0, "",
+                         {"a.001", "a.002", "a.duv", "a.txt", "s.bin"}},
+        ClosedStreamCase{"split_with_standard_error_closed", "$CLI split --quiet s.bin 1KB 2>&-", 0, "",
+                         {"a.001", "a.002", "a.duv", "s.bin", "s.bin子文件"}},
+        ClosedStreamCase{"info_with_standard_output_closed", "$CLI info a.001 >&-", 0, "",
+                         {"a.001", "a.002", "a.duv", "s.bin"}}),
+    PrintedName());
+
+// A stop signal at a given moment, made exact by strace: it sends the
+// signal as the program first opens `at` (strace matches the path as the
+// program names it, so the calls name their files in full). The first open
+// of the source comes before a split has done anything else; the last
+// piece's open is the last thing verify does before it waits for the hashes.
+struct EarlyStopCase {
+  std::string name;
+  std::string call;
+  std::string at;
+  int signal;
+};
+void PrintTo(const EarlyStopCase& c, std::ostream* os) { *os << c.name; }
+
+class CliStopAtAnyMoment : public ::testing::TestWithParam<EarlyStopCase> {};
+
+TEST_P(CliStopAtAnyMoment, EndsWith128PlusTheSignalSayingNothingWasLeft) {
+  const EarlyStopCase& c = GetParam();
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  WriteFile(dir / "s.bin", PatternBytes(300000, 4));
+  WriteFile(dir / "v.bin", PatternBytes(300000, 6));
+  ASSERT_EQ(RunCli({"split", "--quiet", dir / "v.bin", "64KB"}).status, 0);
+  const auto before = ListFolder(dir.path().string());
+  const auto setBefore = ListFolder(dir / "v.bin子文件");
+  const CliResult r = RunShell("timeout -s KILL 20 strace -qq -o /dev/null -P " + ShellQuote(dir / c.at) +
+                                   " -e trace=openat,open -e inject=openat,open:signal=" + sigabbrev_np(c.signal) +
+                                   ":when=1 $CLI " + c.call,
+                               dir.path().string());
+  EXPECT_EQ(r.status, 128 + c.signal) << r.out << r.err;
+  EXPECT_NE(r.err.find("已停止，没有留下任何文件。\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("成功"), std::string::npos) << r.out;
+  EXPECT_EQ(ListFolder(dir.path().string()), before);
+  EXPECT_EQ(ListFolder(dir / "v.bin子文件"), setBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CliStopAtAnyMoment,
+    ::testing::Values(EarlyStopCase{"split_sigterm_at_the_first_open", "split \"$PWD/s.bin\" 64KB", "s.bin", SIGTERM},
+                      EarlyStopCase{"split_sigint_at_the_first_open", "split \"$PWD/s.bin\" 64KB", "s.bin", SIGINT},
+                      EarlyStopCase{"verify_sigterm_while_hashing", "verify v.bin子文件/v.bin.001",
+                                    "v.bin子文件/v.bin.005", SIGTERM},
+                      EarlyStopCase{"verify_sighup_while_hashing", "verify v.bin子文件/v.bin.001",
+                                    "v.bin子文件/v.bin.005", SIGHUP},
+                      EarlyStopCase{"info_sigint_at_the_first_piece", "info v.bin子文件/v.bin.001",
+                                    "v.bin子文件/v.bin.001", SIGINT}),
+    PrintedName());
+
 TEST(CliWriteErrors, AFullStandardOutputIsAFileErrorWithStatus3) {
   TempDir dir;
   MakeSet(dir, "a", {50, 5});
   WriteFile(dir / "s.bin", PatternBytes(3000));
   for (const std::string call : {"$CLI info a.001 > /dev/full", "$CLI --version > /dev/full",
-                                 "$CLI split --quiet s.bin 1KB > /dev/full",
+                                 "$CLI split s.bin 1KB > /dev/full",
                                  "$CLI merge --quiet -o - a.001 > /dev/full"}) {
     SCOPED_TRACE(call);
     const CliResult r = RunShell(call, dir.path().string());
