@@ -47,7 +47,8 @@ int Run(int argc, char** argv) {
       return cli::kExitOk;
     }
     if (c == 'V') {
-      cli::PrintOut(std::string(texts::kCliProgramName) + " " + FENDRILL_VERSION + "\n");
+      cli::PrintOut(std::string(texts::kCliProgramName) + " (" + std::string(texts::kCliPackageName) + ") " +
+                    FENDRILL_VERSION + "\n" + std::string(texts::kCliCopyright) + std::string(texts::kCliLicense));
       return cli::kExitOk;
     }
     const std::string typed = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];

@@ -49,6 +49,10 @@ int RunMerge(int argc, char** argv) {
     prompter.InformOnStandardError();
     log.OnStandardError();
   }
+  if (quiet) {
+    prompter.HoldOutcome();
+    log.Silence();
+  }
   TerminalDiscoverySink sink;
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
@@ -71,7 +75,7 @@ int RunMerge(int argc, char** argv) {
         .log = log,
         .stop = &signals.signal(),
     });
-    return OutcomeStatus(outcome);
+    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(outcome));
   });
 }
 

@@ -28,8 +28,9 @@ struct ParsedSize {
 };
 enum class SizeProblem { Unreadable, TooLarge };
 
-// "700MB", "64kb", "4G", "1000B", "12" (KB): the number and the engine's
-// unit. A gigabyte is 1024 MB, the largest unit the engine takes.
+// "700MB", "64kb", "4G", "1000B", "4096" (bytes, as a terminal user's other
+// tools read a bare size): the number and the engine's unit. A gigabyte is
+// 1024 MB, the largest unit the engine takes.
 std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
@@ -39,10 +40,10 @@ std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   int u;
   std::uint64_t factor = 1;
-  if (unit.empty() || unit == "KB" || unit == "K" || unit == "KIB") u = kUnitKB;
+  if (unit == "KB" || unit == "K" || unit == "KIB") u = kUnitKB;
   else if (unit == "MB" || unit == "M" || unit == "MIB") u = kUnitMB;
   else if (unit == "GB" || unit == "G" || unit == "GIB") u = kUnitMB, factor = 1024;
-  else if (unit == "B" || unit == "BYTE") u = kUnitByte;
+  else if (unit.empty() || unit == "B" || unit == "BYTE") u = kUnitByte;
   else return SizeProblem::Unreadable;
   std::uint64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + digits, value);
@@ -111,9 +112,13 @@ int RunSplit(int argc, char** argv) {
   TerminalProgress progress(!quiet);
   TerminalPrompter prompter(false, &progress);
   StdoutLog log;
+  if (quiet) {
+    prompter.HoldOutcome();
+    log.Silence();
+  }
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
-    return OutcomeStatus(SplitFile({
+    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(SplitFile({
         .files = files,
         .source = *input,
         .sourceName = streamed ? *name : BaseName(path),
@@ -127,7 +132,7 @@ int RunSplit(int argc, char** argv) {
         .prompter = prompter,
         .log = log,
         .stop = &signals.signal(),
-    }));
+    })));
   });
 }
 

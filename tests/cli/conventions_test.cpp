@@ -86,7 +86,11 @@ TEST_P(CliCall, PrintsExactlyThisAndExitsWithItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliCall,
     ::testing::Values(
-        Call{"version", {"--version"}, 0, std::string("fendrill-cli ") + FENDRILL_VERSION + "\n", ""},
+        Call{"version", {"--version"}, 0,
+             std::string("fendrill-cli (Fendrill) ") + FENDRILL_VERSION +
+                 "\nCopyright (C) 2026 The Fendrill developers\n"
+                 "许可证: MIT <https://opensource.org/licenses/MIT>。本程序不提供任何担保。\n",
+             ""},
         Call{"unknown option", {"split", "--frobnicate", "$D/ten.bin", "1B"}, 2, "",
              "fendrill-cli: 未知选项: --frobnicate\n" + kHint},
         Call{"unknown short option", {"merge", "-x", "$D/a.001"}, 2, "", "fendrill-cli: 未知选项: -x\n" + kHint},
@@ -153,6 +157,32 @@ TEST(CliSizes, EachSpellingCutsPiecesOfItsSize) {
   }
 }
 
+// GNU split reads a bare size as bytes and K and KiB as 1024; so do we
+// (KB too is 1024 here, where GNU reads 1000). The pieces come out the same.
+TEST(CliSizes, ABareNumberIsBytesAndCutsThePiecesGnuSplitCuts) {
+  struct Case {
+    const char* ours;
+    const char* gnu;
+  } cases[] = {{"100000", "100000"}, {"4097", "4097"}, {"30K", "30K"},
+               {"30KiB", "30KiB"},   {"30KB", "30K"},   {"1m", "1M"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ours);
+    TempDir dir;
+    WriteFile(dir / "s.bin", PatternBytes((2 << 20) + 12345, 8));
+    ASSERT_EQ(RunCli({"split", "--quiet", dir / "s.bin", c.ours}).status, 0);
+    ASSERT_EQ(RunShell(std::string("mkdir gnu && split -b ") + c.gnu + " -d -a 3 --numeric-suffixes=1 s.bin gnu/s.bin.",
+                       dir.path().string())
+                  .status,
+              0);
+    std::vector<std::string> ours = ListFolder(dir / "s.bin子文件");
+    std::erase_if(ours, [](const std::string& n) { return n == "s.bin.duv" || n == "s.bin.sha256"; });
+    ASSERT_EQ(ours, ListFolder(dir / "gnu"));
+    for (const std::string& piece : ours) {
+      EXPECT_TRUE(ReadFile(dir / ("s.bin子文件/" + piece)) == ReadFile(dir / ("gnu/" + piece))) << piece;
+    }
+  }
+}
+
 TEST(CliPlaces, OutputDirHoldsThePiecesFolderAndTheSourceFolderStaysAsItWas) {
   TempDir dir;
   const std::string bytes = PatternBytes(2500);
@@ -192,7 +222,7 @@ TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   // Not a multiple of the piece size, and larger than the copy buffer.
   const std::string bytes = PatternBytes((3 << 20) + 4321, 5);
   WriteFile(dir / "source", bytes);
-  const CliResult split = RunShell("cat source | $CLI split --quiet --name data.bin - 1MiB", dir.path().string());
+  const CliResult split = RunShell("cat source | $CLI split --name data.bin - 1MiB", dir.path().string());
   ASSERT_EQ(split.status, 0) << split.err;
   EXPECT_EQ(split.out.rfind("分割成功\n", 0), 0u) << split.out;
   EXPECT_NE(split.out.find("\t分割data.bin\t生成子文件4个\n"), std::string::npos) << split.out;
@@ -201,7 +231,7 @@ TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   EXPECT_EQ(ReadFile(dir / "data.bin子文件/data.bin.duv"), "data.bin");
 
   const CliResult merge =
-      RunShell("$CLI merge --quiet -o - data.bin子文件/data.bin.001 | cat > joined", dir.path().string());
+      RunShell("$CLI merge -o - data.bin子文件/data.bin.001 | cat > joined", dir.path().string());
   ASSERT_EQ(merge.status, 0) << merge.err;
   EXPECT_TRUE(ReadFile(dir / "joined") == bytes);
   // The outcome and the record go to standard error: standard output is data.
@@ -270,6 +300,54 @@ TEST(CliStreams, AStopWhileThePipeIsSilentEndsAtOnceAndLeavesNothing) {
   EXPECT_EQ(r.err, "已停止，没有留下任何文件。\n");
   EXPECT_TRUE(ListFolder(dir.path().string()).empty());
 }
+
+// --quiet: nothing on either stream when the work succeeds; a failure
+// still says what went wrong, and its outcome, on standard error.
+struct QuietCase {
+  std::string name;
+  std::string shell;
+  int status;
+  std::string err;  // exactly, or (when it ends in "...") its start
+};
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class CliQuiet : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(CliQuiet, SaysNothingOnSuccessAndTellsAFailureOnStandardError) {
+  const QuietCase& c = GetParam();
+  TempDir dir;
+  const std::string bytes = PatternBytes(5000, 3);
+  WriteFile(dir / "s.bin", bytes);
+  ASSERT_EQ(RunCli({"split", "--quiet", "-d", dir.path().string(), dir / "s.bin", "2KB"}).status, 0);
+  fs::rename(dir / "s.bin子文件", dir / "set");
+  fs::create_directory(dir / "bad");
+  WriteFile(dir / "bad/s.bin.001", ReadFile(dir / "set/s.bin.001"));
+  std::string second = ReadFile(dir / "set/s.bin.002");
+  second[7] = static_cast<char>(second[7] ^ 1);
+  WriteFile(dir / "bad/s.bin.002", second);
+  WriteFile(dir / "bad/s.bin.003", ReadFile(dir / "set/s.bin.003"));
+  WriteFile(dir / "bad/s.bin.sha256", ReadFile(dir / "set/s.bin.sha256"));
+  const CliResult r = RunShell(c.shell, dir.path().string());
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (c.shell.find("-o -") != std::string::npos) EXPECT_TRUE(r.out == bytes) << "standard output is the data";
+  else EXPECT_EQ(r.out, "");
+  if (c.err.ends_with("...")) EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << r.err;
+  else EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CliQuiet,
+    ::testing::Values(
+        QuietCase{"split_a_file", "$CLI split --quiet s.bin 1KB", 0, ""},
+        QuietCase{"split_a_stream", "$CLI split --quiet --name t.bin - 1KB < s.bin", 0, ""},
+        QuietCase{"merge", "$CLI merge --quiet -o joined set/s.bin.001", 0, ""},
+        QuietCase{"merge_to_standard_output", "$CLI merge --quiet -o - set/s.bin.001", 0, ""},
+        QuietCase{"merge_of_a_damaged_set", "$CLI merge --quiet -o joined bad/s.bin.001", 4,
+                  "fendrill-cli: 子文件s.bin.002的内容与校验值不符：子文件已损坏，或混入了另一次分割的子文件。\n"
+                  "合并未成功\n"},
+        QuietCase{"refused_split", "$CLI split --quiet s.bin 0KB", 1, "fendrill-cli: 子文件大小不能为0\n"},
+        QuietCase{"missing_file", "$CLI merge --quiet missing.001", 3, "fendrill-cli: ..."}),
+    PrintedName());
 
 // A standard stream closed by the caller (>&-, <&-): the program's own
 // descriptors must not take its number. A stream that is to carry the data
