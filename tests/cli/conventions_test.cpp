@@ -418,7 +418,9 @@ TEST_P(CliStopAtAnyMoment, EndsWith128PlusTheSignalSayingNothingWasLeft) {
   ASSERT_EQ(RunCli({"split", "--quiet", dir / "v.bin", "64KB"}).status, 0);
   const auto before = ListFolder(dir.path().string());
   const auto setBefore = ListFolder(dir / "v.bin子文件");
-  const CliResult r = RunShell("timeout -s KILL 20 strace -qq -o /dev/null -P " + ShellQuote(dir / c.at) +
+  // LeakSanitizer cannot work under ptrace: in a sanitized build it stays off.
+  const CliResult r = RunShell("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                               "timeout -s KILL 20 strace -qq -o /dev/null -P " + ShellQuote(dir / c.at) +
                                    " -e trace=openat,open -e inject=openat,open:signal=" + sigabbrev_np(c.signal) +
                                    ":when=1 $CLI " + c.call,
                                dir.path().string());
@@ -474,18 +476,22 @@ TEST(CliLocale, AGb18030TerminalGetsGb18030Bytes) {
   EXPECT_EQ(r.err, expected);
 }
 
-TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEnglish) {
-  TempDir dir;
-  // A socket cannot be opened (ENXIO), a reason with no text of ours.
+// A socket at `where`: opening it fails with ENXIO.
+void MakeSocket(const std::string& where) {
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  const std::string where = dir / "sock.001";
   ASSERT_LT(where.size(), sizeof addr.sun_path);
   std::strcpy(addr.sun_path, where.c_str());
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
   ::close(sock);
+}
+
+TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEnglish) {
+  TempDir dir;
+  // A socket cannot be opened (ENXIO), a reason with no text of ours.
+  ASSERT_NO_FATAL_FAILURE(MakeSocket(dir / "sock.001"));
   // Without a translation (the C locale) the
   // reason is our generic one with the errno's name; in zh_CN, the C
   // library's own Chinese text.
@@ -496,6 +502,17 @@ TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEn
   const CliResult zh = RunShell("LC_ALL=zh_CN.UTF-8 $CLI info sock.001", dir.path().string());
   EXPECT_EQ(zh.status, 3);
   EXPECT_EQ(zh.err, "fendrill-cli: " + dir / "sock.001" + ": 没有那个设备或地址\n");
+}
+
+// The C library's reason under a GB18030 locale comes in GB18030: it reaches
+// the terminal as the same text, not as escaped bytes.
+TEST(CliLocale, TheCLibrarysReasonInAGb18030TerminalIsShownAsText) {
+  if (!HasLocale("zh_CN.GB18030")) GTEST_SKIP() << "the zh_CN.GB18030 locale is not generated on this machine";
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeSocket(dir / "sock.001"));
+  const CliResult r = RunShell("LC_ALL=zh_CN.GB18030 $CLI info sock.001 2>&1 | iconv -f GB18030 -t UTF-8 >&2",
+                               dir.path().string());
+  EXPECT_EQ(r.err, "fendrill-cli: " + dir / "sock.001" + ": 没有那个设备或地址\n");
 }
 
 }  // namespace
