@@ -27,7 +27,10 @@ void ReportError(const std::string& what) {
   PrintErr(std::string(texts::kCliProgramName) + ": " + EscapeForTerminal(what) + "\n");
 }
 
-void ReportFileError(const FileError& e) { ReportError(e.path() + ": " + ReasonInUtf8(e.reason())); }
+void ReportFileError(const FileError& e) {
+  PrintErr(std::string(texts::kCliProgramName) + ": " + EscapeName(e.path()) + ": " +
+           EscapeForTerminal(ReasonInUtf8(e.reason())) + "\n");
+}
 
 void ReportStopped() { PrintErr(std::string(texts::kStoppedNothingLeft) + "\n"); }
 

@@ -21,7 +21,7 @@ class PrintingSink : public TerminalDiscoverySink {
 
  private:
   static void Line(std::string_view label, const std::string& value) {
-    PrintOut(std::string(label) + '\t' + EscapeForTerminal(value) + '\n');
+    PrintOut(std::string(label) + '\t' + EscapeName(value) + '\n');
   }
 };
 

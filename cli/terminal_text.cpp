@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "cli_texts.h"
+#include "charset.h"
 #include "error_report.h"
 #include "file_error.h"
 #include "utf8.h"
@@ -86,6 +87,8 @@ namespace {
 // the C locale's ASCII, where our texts stay UTF-8 (the bytes a terminal
 // without a locale most likely shows).
 iconv_t g_toTerminal = reinterpret_cast<iconv_t>(-1);
+// The terminal's character set when it is not UTF-8 (nor the C locale's).
+std::string g_terminalCodeset;
 
 }  // namespace
 
@@ -93,7 +96,15 @@ void SetUpLocale() {
   std::setlocale(LC_ALL, "");
   const std::string codeset = ::nl_langinfo(CODESET);
   if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.empty()) return;
+  g_terminalCodeset = codeset;
   g_toTerminal = ::iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
+}
+
+std::string EscapeName(const std::string& name) {
+  if (!g_terminalCodeset.empty() && !utf8::IsValid(name)) {
+    if (auto text = Convert(name, "UTF-8", g_terminalCodeset.c_str())) return EscapeForTerminal(*text);
+  }
+  return EscapeForTerminal(name);
 }
 
 std::string ForTerminal(std::string_view utf8) {

@@ -15,6 +15,11 @@ namespace fendrill::cli {
 // characters (utf8::IsInvisible) as \u{XXXX}; everything else unchanged.
 std::string EscapeForTerminal(const std::string& text);
 
+// A name from the disk or the command line, escaped as above. On a terminal
+// whose character set is not UTF-8, a name that is not UTF-8 is read in that
+// set first (a GB18030 name on a GB18030 terminal shows as itself).
+std::string EscapeName(const std::string& name);
+
 // The columns a UTF-8 text takes on a terminal: East Asian wide characters
 // take two.
 std::size_t DisplayWidth(std::string_view utf8);

@@ -504,6 +504,24 @@ TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEn
   EXPECT_EQ(zh.err, "fendrill-cli: " + dir / "sock.001" + ": 没有那个设备或地址\n");
 }
 
+// A name in the terminal's own character set is shown as itself; what it
+// holds that would drive the terminal is still escaped.
+TEST(CliLocale, AGb18030NameOnAGb18030TerminalIsShownAsItself) {
+  if (!HasLocale("zh_CN.GB18030")) GTEST_SKIP() << "the zh_CN.GB18030 locale is not generated on this machine";
+  TempDir dir;
+  struct Case {
+    std::string gb18030;  // the name's bytes
+    std::string shown;    // as the terminal shows it, in UTF-8
+  } cases[] = {{"\xCE\xC4\xBC\xFE.001", "文件.001"}, {"\xCE\xC4\x1b[2J.001", "文\\x1B[2J.001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const CliResult r = RunShell("LC_ALL=zh_CN.GB18030 $CLI info " + ShellQuote(c.gb18030) +
+                                     " 2>&1 | iconv -f GB18030 -t UTF-8 >&2",
+                                 dir.path().string());
+    EXPECT_EQ(r.err, "fendrill-cli: " + dir / c.shown + ": 文件或目录不存在\n");
+  }
+}
+
 // The C library's reason under a GB18030 locale comes in GB18030: it reaches
 // the terminal as the same text, not as escaped bytes.
 TEST(CliLocale, TheCLibrarysReasonInAGb18030TerminalIsShownAsText) {
