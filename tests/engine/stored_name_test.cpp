@@ -102,6 +102,14 @@ TEST(StoredNameRoundTrip, PairsOfCharactersComeBackAsThemselves) {
   }
 }
 
+// 251 bytes, the longest a set's title can be (its pieces add ".001"): 62
+// emoji and ".txt" less a letter.
+std::string LongName() {
+  std::string name;
+  for (int k = 0; k < 62; ++k) name += "\xF0\x9F\x98\x80";
+  return name + ".tx";
+}
+
 // Names the writer once read back wrongly, each with what the name file
 // holds now.
 struct KnownName {
@@ -131,6 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A backslash is part of a Linux name, not a folder.
         KnownName{"backslash", "a\\b.txt", "\xEF\xBB\xBF" "a\\b.txt"},
         KnownName{"plain", "report.doc", "report.doc"},
+        // The longest name a set can have, with the mark before it, is still
+        // short enough for a name file to be read.
+        KnownName{"longest_marked", LongName(), "\xEF\xBB\xBF" + LongName()},
         KnownName{"hanzi", "报告.doc", "\xB1\xA8\xB8\xE6.doc"}));
 
 TEST(StoredNameReading, AnOlderWritersGbkAndUtf8ReadAsBefore) {
