@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <atomic>
 #include <iterator>
+#include <utility>
 
 namespace fendrill::cli {
 
@@ -25,7 +27,16 @@ int g_wake[2] = {-1, -1};
 // How many StopOnSignals live: the first installs, the last restores.
 int g_users = 0;
 
+// Set by EndAtOnceOnStop; the text is in place before the flag is.
+std::string g_farewell;
+volatile std::sig_atomic_t g_endAtOnce = 0;
+
 extern "C" void OnStopSignal(int number) {
+  if (g_endAtOnce) {
+    // write and _exit only: both are safe in a handler.
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_farewell.data(), g_farewell.size());
+    ::_exit(128 + number);
+  }
   g_signal = number;
   g_stop.Request();
   if (g_wake[1] >= 0) {
@@ -75,6 +86,12 @@ bool WaitForDescriptor(int fd, short events) {
     if (wake >= 0 && (fds[1].revents & POLLIN)) return false;
     if (fds[0].revents) return true;
   }
+}
+
+void EndAtOnceOnStop(std::string farewell) {
+  g_farewell = std::move(farewell);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_endAtOnce = 1;
 }
 
 const StopSignal& StopOnSignals::signal() const { return g_stop; }

@@ -1,6 +1,8 @@
 // Stop signals: SIGINT, SIGTERM and SIGHUP as the engine's stop request.
 #pragma once
 
+#include <string>
+
 #include "stop.h"
 
 namespace fendrill::cli {
@@ -20,6 +22,13 @@ class StopOnSignals {
   // The signal that asked for the stop; 0 when none did.
   int signalNumber() const;
 };
+
+// For a command that writes nothing (verify, info): from now on a stop
+// signal ends the program at once with 128 + N, after `farewell` (bytes as
+// the terminal takes them) on standard error. There is nothing to remove,
+// and work that cannot look at the stop request (hashing in other threads)
+// is not waited for.
+void EndAtOnceOnStop(std::string farewell);
 
 // Waits until `fd` is ready for `events` (POLLIN, POLLOUT), or until a stop
 // signal has come while a StopOnSignals lives, even one that came just

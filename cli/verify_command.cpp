@@ -4,6 +4,7 @@
 #include "stop_signals.h"
 #include "terminal_text.h"
 #include "cli_texts.h"
+#include "engine_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
 
@@ -19,6 +20,7 @@ int RunVerify(int argc, char** argv) {
   TerminalDiscoverySink sink;
   TerminalProgress progress(false);
   const StopOnSignals signals;
+  EndAtOnceOnStop(ForTerminal(std::string(texts::kStoppedNothingLeft) + "\n"));
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     auto info = DiscoverPieceSet(
         {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
