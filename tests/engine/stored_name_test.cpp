@@ -142,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The longest name a set can have, with the mark before it, is still
         // short enough for a name file to be read.
         KnownName{"longest_marked", LongName(), "\xEF\xBB\xBF" + LongName()},
-        KnownName{"hanzi", "报告.doc", "\xB1\xA8\xB8\xE6.doc"}));
+        KnownName{"hanzi", "报告.doc", "\xB1\xA8\xB8\xE6.doc"}),
+    PrintedName());
 
 TEST(StoredNameReading, AnOlderWritersGbkAndUtf8ReadAsBefore) {
   // No mark: GBK, or UTF-8 for a name GBK has no form for; a Windows path
