@@ -8,7 +8,6 @@
 #include <csignal>
 #include <atomic>
 #include <iterator>
-#include <utility>
 
 namespace fendrill::cli {
 
@@ -27,14 +26,16 @@ int g_wake[2] = {-1, -1};
 // How many StopOnSignals live: the first installs, the last restores.
 int g_users = 0;
 
-// Set by EndAtOnceOnStop; the text is in place before the flag is.
-std::string g_farewell;
+// Set by EndAtOnceOnStop; the text is in place before the flag is. A plain
+// array: it outlives every destructor a late signal could race.
+char g_farewell[512];
+std::size_t g_farewellSize = 0;
 volatile std::sig_atomic_t g_endAtOnce = 0;
 
 extern "C" void OnStopSignal(int number) {
   if (g_endAtOnce) {
     // write and _exit only: both are safe in a handler.
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_farewell.data(), g_farewell.size());
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_farewell, g_farewellSize);
     ::_exit(128 + number);
   }
   g_signal = number;
@@ -89,7 +90,7 @@ bool WaitForDescriptor(int fd, short events) {
 }
 
 void EndAtOnceOnStop(std::string farewell) {
-  g_farewell = std::move(farewell);
+  g_farewellSize = farewell.copy(g_farewell, sizeof g_farewell);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_endAtOnce = 1;
 }
