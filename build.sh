@@ -15,7 +15,7 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 # package tests drive, the validators they run (lintian on the package,
 # bash-completion for the completion), and the screenshot tools.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
+appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales strace"
 
 install_missing() {
   missing=""
