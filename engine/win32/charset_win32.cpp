@@ -1,9 +1,11 @@
-// Text conversion on the system's code pages, for names stored in GBK (code
-// page 936) and UTF-8. Same contract as the iconv body on Linux.
+// Conversion between character sets on the system's code pages, for names
+// stored in GBK (code page 936) and UTF-8: the Windows body of charset.h,
+// with the same contract as the iconv body on Linux.
 #include <windows.h>
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #if __has_include("charset.h")
 #include "charset.h"
@@ -11,7 +13,7 @@
 
 namespace fendrill {
 
-std::optional<std::string> ConvertText(const std::string& in, const char* to, const char* from, bool replaceInvalid);
+std::optional<std::string> Convert(std::string_view in, const char* to, const char* from);
 
 namespace {
 
@@ -46,42 +48,16 @@ bool AnyOutsideGbk(const wchar_t* text, std::size_t length, UINT page) {
   return false;
 }
 
-// Decodes one run of bytes, failing on any byte the code page does not define.
-bool DecodeExactly(const char* bytes, int length, UINT page, std::wstring& out) {
-  if (length == 0) return true;
-  const int n = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
-  if (n <= 0) return false;
-  const std::size_t at = out.size();
-  out.resize(at + static_cast<std::size_t>(n));
-  if (::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, length, out.data() + at, n) == n &&
-      !AnyOutsideGbk(out.data() + at, static_cast<std::size_t>(n), page))
-    return true;
-  out.resize(at);
-  return false;
-}
-
-std::optional<std::wstring> Decode(const std::string& in, UINT page, bool replaceInvalid) {
-  std::wstring wide;
-  if (DecodeExactly(in.data(), static_cast<int>(in.size()), page, wide)) return wide;
-  if (!replaceInvalid) return std::nullopt;
-  // One character at a time (no encoding here takes more than four bytes);
-  // a byte that starts none becomes U+FFFD and the next byte is tried.
-  wide.clear();
-  std::size_t i = 0;
-  while (i < in.size()) {
-    bool decoded = false;
-    for (std::size_t length = 1; length <= 4 && i + length <= in.size(); ++length) {
-      if (DecodeExactly(in.data() + i, static_cast<int>(length), page, wide)) {
-        i += length;
-        decoded = true;
-        break;
-      }
-    }
-    if (!decoded) {
-      wide += L'\xFFFD';
-      ++i;
-    }
-  }
+// Decodes, failing on any byte sequence the code page does not define.
+std::optional<std::wstring> Decode(std::string_view in, UINT page) {
+  if (in.empty()) return std::wstring();
+  const int length = static_cast<int>(in.size());
+  const int n = ::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in.data(), length, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  if (::MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, in.data(), length, wide.data(), n) != n ||
+      AnyOutsideGbk(wide.data(), wide.size(), page))
+    return std::nullopt;
   return wide;
 }
 
@@ -107,15 +83,12 @@ std::optional<std::string> Encode(const std::wstring& wide, UINT page) {
 
 }  // namespace
 
-// Converts `in` from one encoding to another. Empty when an encoding is not
-// known, or when some input is not valid in `from` or has no form in `to`;
-// with `replaceInvalid`, an undecodable input byte becomes U+FFFD instead.
-std::optional<std::string> ConvertText(const std::string& in, const char* to, const char* from,
-                                       bool replaceInvalid) {
+std::optional<std::string> Convert(std::string_view in, const char* to, const char* from) {
   const UINT target = CodePageOf(to);
   const UINT source = CodePageOf(from);
-  if (target == 0 || source == 0) return std::nullopt;
-  const std::optional<std::wstring> wide = Decode(in, source, replaceInvalid);
+  // The system's calls count in int; no name comes near.
+  if (target == 0 || source == 0 || in.size() > 0x7FFFFFFF / 4) return std::nullopt;
+  const std::optional<std::wstring> wide = Decode(in, source);
   if (!wide) return std::nullopt;
   return Encode(*wide, target);
 }

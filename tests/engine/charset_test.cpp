@@ -9,10 +9,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fendrill {
 
-std::optional<std::string> ConvertText(const std::string& in, const char* to, const char* from, bool replaceInvalid);
+std::optional<std::string> Convert(std::string_view in, const char* to, const char* from);
 
 namespace {
 
@@ -22,9 +23,7 @@ struct Case {
   std::optional<std::string> out;
 };
 
-const std::string kReplacement = "\xEF\xBF\xBD";
-
-TEST(ConvertText, Utf8ToGbkGivesTheCommonBytesOrNothing) {
+TEST(Charset, Utf8ToGbkGivesTheCommonBytesOrNothing) {
   const Case cases[] = {
       {"ASCII", "report.doc", "report.doc"},
       {"hanzi", "鲁迅", "\xC2\xB3\xD1\xB8"},
@@ -43,10 +42,10 @@ TEST(ConvertText, Utf8ToGbkGivesTheCommonBytesOrNothing) {
       {"invalid UTF-8", "\xC3\x28", std::nullopt},
       {"truncated UTF-8", "\xE4\xB8", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConvertText(c.in, "GBK", "UTF-8", false), c.out) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Convert(c.in, "GBK", "UTF-8"), c.out) << c.what;
 }
 
-TEST(ConvertText, GbkToUtf8StrictRefusesWhatGbkDoesNotDefine) {
+TEST(Charset, GbkToUtf8StrictRefusesWhatGbkDoesNotDefine) {
   const Case cases[] = {
       {"hanzi", "\xC2\xB3\xD1\xB8", "鲁迅"},
       {"GBK's extension", "\x81\x40", "丂"},
@@ -58,31 +57,22 @@ TEST(ConvertText, GbkToUtf8StrictRefusesWhatGbkDoesNotDefine) {
       {"user-defined area", "\xAA\xA1", std::nullopt},
       {"user-defined area after hanzi", "\xC2\xB3\xF8\xA1", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConvertText(c.in, "UTF-8", "GBK", false), c.out) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Convert(c.in, "UTF-8", "GBK"), c.out) << c.what;
 }
 
-TEST(ConvertText, ReplacingPutsOneReplacementCharacterForEachUndecodableByte) {
+TEST(Charset, Utf8ToUtf8ChecksTheInput) {
   const Case cases[] = {
-      {"valid text is unchanged", "\xC2\xB3\xD1\xB8.txt", "鲁迅.txt"},
-      {"0xFF in the middle", "a\xFF" "b", "a" + kReplacement + "b"},
-      {"two bad bytes", "\xFF\xFF", kReplacement + kReplacement},
-      {"a lead byte at the end", "\xC2\xB3\xD1", "鲁" + kReplacement},
-      {"a lead byte before ASCII", "\xC2 a", kReplacement + " a"},
+      {"every plane", "a鲁😀", "a鲁😀"},
+      {"a broken sequence", "\xC3\x28", std::nullopt},
+      {"an encoded surrogate", "\xED\xA0\x80", std::nullopt},
+      {"an overlong slash", "\xC0\xAF", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ConvertText(c.in, "UTF-8", "GBK", true), c.out) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(Convert(c.in, "UTF-8", "UTF-8"), c.out) << c.what;
 }
 
-TEST(ConvertText, Utf8ToUtf8ChecksOrRepairs) {
-  EXPECT_EQ(ConvertText("鲁迅😀", "UTF-8", "UTF-8", false), "鲁迅😀");
-  EXPECT_EQ(ConvertText("\xC3\x28", "UTF-8", "UTF-8", false), std::nullopt);
-  EXPECT_EQ(ConvertText("\xC3\x28", "UTF-8", "UTF-8", true), kReplacement + "(");
-  // An encoded surrogate is not UTF-8.
-  EXPECT_EQ(ConvertText("\xED\xA0\x80", "UTF-8", "UTF-8", false), std::nullopt);
-}
-
-TEST(ConvertText, AnUnknownEncodingConvertsNothing) {
-  EXPECT_EQ(ConvertText("abc", "NO-SUCH-CODE", "UTF-8", false), std::nullopt);
-  EXPECT_EQ(ConvertText("abc", "UTF-8", "NO-SUCH-CODE", true), std::nullopt);
+TEST(Charset, AnUnknownEncodingConvertsNothing) {
+  EXPECT_EQ(Convert("abc", "NO-SUCH-CODE", "UTF-8"), std::nullopt);
+  EXPECT_EQ(Convert("abc", "UTF-8", "NO-SUCH-CODE"), std::nullopt);
 }
 
 }  // namespace
