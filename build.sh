@@ -21,8 +21,10 @@ TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
 appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
 
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
-# no std::thread) and Wine to run its tests; 32-bit Wine is an i386 package.
-WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest"
+# no std::thread), python3 to write the C library's GBK table the tests hold
+# the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
+# i386 package.
+WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3"
 WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
 
 install_missing() {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,48 @@ TEST(Charset, AnUnknownEncodingConvertsNothing) {
   EXPECT_EQ(Convert("abc", "NO-SUCH-CODE", "UTF-8"), std::nullopt);
   EXPECT_EQ(Convert("abc", "UTF-8", "NO-SUCH-CODE"), std::nullopt);
 }
+
+#ifdef FENDRILL_GBK_TABLE
+std::string FromHex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+std::string Utf8Of(unsigned cp) {
+  std::string u;
+  if (cp < 0x80) {
+    u += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    u += static_cast<char>(0xC0 | (cp >> 6));
+    u += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    u += static_cast<char>(0xE0 | (cp >> 12));
+    u += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    u += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return u;
+}
+
+// Every 1- and 2-byte GBK sequence and every code point of the first plane,
+// against the C library's table written at build time by tools/gbk-table.
+TEST(Charset, ConvertsEveryGbkCharacterExactlyAsTheCLibraryDoes) {
+  std::ifstream table(FENDRILL_GBK_TABLE);
+  if (!table) GTEST_SKIP() << "no table of the C library's GBK at " FENDRILL_GBK_TABLE;
+  std::string direction, from, to;
+  std::size_t rows = 0, wrong = 0;
+  while (table >> direction >> from >> to) {
+    ++rows;
+    const std::optional<std::string> expected = to == "-" ? std::nullopt : std::optional(FromHex(to));
+    const std::optional<std::string> got = direction == "d" ? Convert(FromHex(from), "UTF-8", "GBK")
+                                                            : Convert(Utf8Of(std::stoul(from, nullptr, 16)), "GBK", "UTF-8");
+    if (got != expected && ++wrong <= 10) ADD_FAILURE() << direction << ' ' << from << ": the C library gives " << to;
+  }
+  EXPECT_EQ(wrong, 0u) << "of " << rows << " rows";
+  EXPECT_GT(rows, 90000u) << "the table is cut short";
+}
+#endif
 
 }  // namespace
 }  // namespace fendrill
