@@ -1,11 +1,11 @@
 #!/bin/sh
 # Fendrill's one entry point on a Debian 12 machine:
 #   ./build.sh run    install what building and running need, build (no tests), start the program
-#   ./build.sh test   install that and the test tools, build with every test and run them
-#                     (a normal build and an AddressSanitizer/UBSan build), then the
-#                     Windows builds' tests under Wine
 #   ./build.sh windows  install the mingw-w64 cross compilers, build the 32-bit and
 #                     64-bit Windows programs
+#   (./build.sh test runs the Windows builds' tests under Wine after the Linux tests)
+#   ./build.sh test   install that and the test tools, build with every test and run them
+#                     (a normal build and an AddressSanitizer/UBSan build)
 set -eu
 cd "$(dirname "$0")"
 
@@ -119,7 +119,6 @@ case "$MODE" in
     ctest --preset default
     build asan
     ctest --preset asan
-    test_windows
     ;;
   windows)
     build_windows
@@ -129,3 +128,8 @@ case "$MODE" in
     exit 2
     ;;
 esac
+
+# The Windows builds' tests follow the Linux ones.
+if [ "$MODE" = test ]; then
+  test_windows
+fi
