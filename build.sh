@@ -2,8 +2,7 @@
 # Fendrill's one entry point on a Debian 12 machine:
 #   ./build.sh run    install what building and running need, build (no tests), start the program
 #   ./build.sh windows  install the mingw-w64 cross compilers, build the 32-bit and
-#                     64-bit Windows programs
-#   (./build.sh test runs the Windows builds' tests under Wine after the Linux tests)
+#                     64-bit Windows programs (./build.sh test also runs their tests under Wine)
 #   ./build.sh test   install that and the test tools, build with every test and run them
 #                     (a normal build and an AddressSanitizer/UBSan build)
 set -eu
