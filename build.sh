@@ -2,7 +2,7 @@
 # Fendrill's one entry point on a Debian 12 machine:
 #   ./build.sh run    install what building and running need, build (no tests), start the program
 #   ./build.sh test   install that and the test tools, build with every test and run them
-#                     (a normal build and an AddressSanitizer/UBSan build)
+#                     (a normal build, an AddressSanitizer/UBSan build and a ThreadSanitizer build)
 set -eu
 cd "$(dirname "$0")"
 
@@ -78,6 +78,8 @@ case "$MODE" in
     ctest --preset default
     build asan
     ctest --preset asan
+    build tsan
+    ctest --preset tsan
     ;;
   *)
     echo "usage: $0 run|test" >&2

@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
 #include <cstring>
 
 #include "font.h"
@@ -16,6 +17,27 @@
 static void InitResources() { Q_INIT_RESOURCE(fendrill); }
 
 namespace fendrill::ui {
+
+namespace {
+
+QtMessageHandler g_previousHandler = nullptr;
+
+// Qt ends the program when it cannot reach a display; say what to do instead.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(texts::kNoDisplay.size()), texts::kNoDisplay.data());
+  }
+  if (g_previousHandler) g_previousHandler(type, context, message);
+}
+
+}  // namespace
+
+int CFendrillApp::Main(int argc, char** argv) {
+  g_previousHandler = qInstallMessageHandler(OnQtMessage);
+  CFendrillApp app(argc, argv);
+  qInstallMessageHandler(g_previousHandler);
+  return app.InitInstance() ? app.exec() : 0;
+}
 
 CFendrillApp::CFendrillApp(int& argc, char** argv) : QApplication(argc, argv) { SetUpLook(); }
 
@@ -66,7 +88,8 @@ bool CFendrillApp::InitInstance() {
   // `fendrill FILE`: the file is opened once the window shows, so that any
   // box it raises has the window beneath it. Only the first file is taken:
   // the window shows one source or one set at a time.
-  const QStringList files = arguments().mid(1);
+  QStringList files = arguments().mid(1);
+  if (!files.isEmpty() && files.constFirst() == QLatin1String("--")) files.removeFirst();
   if (!files.isEmpty()) {
     const QString first = files.constFirst();
     QTimer::singleShot(0, &dlg, [&dlg, first] { dlg.OpenArgument(first); });

@@ -13,6 +13,9 @@ class CFendrillApp : public QApplication {
   // enter, the program ends.
   bool InitInstance();
 
+  // Runs the program's window to its end; the exit status.
+  static int Main(int argc, char** argv);
+
   // Fonts and style every window of the program shares; tests call it too.
   static void SetUpLook();
   // Qt's own Simplified Chinese translations.
