@@ -2,6 +2,7 @@
 #pragma once
 
 #include "layout_dialog.h"
+#include "layouts.h"
 
 namespace fendrill::ui {
 

@@ -57,7 +57,7 @@ bool CMainDlg::OnInitDialog() {
 
   m_tabStrip = ControlAs<CTabStrip>(main::kTabStrip);
   std::vector<QPixmap> images;
-  for (const Tab& tab : m_tabs) images.push_back(IconPixmap(tab.icon, 16));
+  for (const Tab& tab : m_tabs) images.push_back(IconPixmap(tab.icon, 16, IconDrawnSize(tab.icon)));
   m_tabStrip->SetImageList(std::move(images));
   for (std::size_t i = 0; i < m_tabs.size(); ++i) {
     m_tabStrip->InsertItem(static_cast<int>(i), Q(m_tabs[i].text), static_cast<int>(i));

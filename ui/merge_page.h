@@ -10,6 +10,7 @@
 #include "box_prompter.h"
 #include "file_service.h"
 #include "layout_dialog.h"
+#include "layouts.h"
 #include "merge.h"
 #include "operation_runner.h"
 #include "progress_dlg.h"

@@ -7,6 +7,7 @@
 
 #include "interfaces.h"
 #include "layout_dialog.h"
+#include "layouts.h"
 
 namespace fendrill::ui {
 

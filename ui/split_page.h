@@ -8,6 +8,7 @@
 #include "box_prompter.h"
 #include "file_service.h"
 #include "layout_dialog.h"
+#include "layouts.h"
 #include "operation_runner.h"
 #include "progress_dlg.h"
 

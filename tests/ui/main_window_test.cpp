@@ -238,18 +238,18 @@ TEST(MainWindow, TabsTextsImagesAndOrder) {
     EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(rows[i].text));
     EXPECT_EQ(tabs->ItemImage(i), i);
     const QImage shown = tabs->tabIcon(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage want = ui::IconPixmap(rows[i].icon, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want = ui::IconPixmap(rows[i].icon, 16, layouts::IconDrawnSize(rows[i].icon)).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.size(), QSize(16, 16));
     EXPECT_EQ(shown, want) << "tab " << i;
   }
   // Four different pictures, none of them empty.
   for (int i = 0; i < 4; ++i) {
-    const QImage a = ui::IconPixmap(rows[i].icon, 16).toImage();
+    const QImage a = ui::IconPixmap(rows[i].icon, 16, layouts::IconDrawnSize(rows[i].icon)).toImage();
     int opaque = 0;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) opaque += qAlpha(a.pixel(x, y)) > 128;
     EXPECT_GT(opaque, 40) << rows[i].icon;
-    for (int j = i + 1; j < 4; ++j) EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16).toImage());
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16, layouts::IconDrawnSize(rows[j].icon)).toImage());
   }
   // The tabs fit in the strip.
   EXPECT_LE(tabs->tabRect(3).right(), tabs->width() - 1);

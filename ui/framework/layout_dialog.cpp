@@ -23,11 +23,11 @@
 
 namespace fendrill::ui {
 
-using layouts::Kind;
+using layout::Kind;
 
 namespace {
 
-bool Has(const layouts::Control& c, std::uint32_t style) { return (c.styles & style) != 0; }
+bool Has(const layout::Control& c, std::uint32_t style) { return (c.styles & style) != 0; }
 
 // Closed drop-down lists are as tall as an edit field of the same font.
 constexpr int kDropDownHeightPx = 20;
@@ -43,7 +43,7 @@ constexpr char kFlatButton[] =
 
 }  // namespace
 
-CLayoutDialog::CLayoutDialog(const layouts::Layout& layout) : m_layout(layout) {}
+CLayoutDialog::CLayoutDialog(const layout::Layout& layout) : m_layout(layout) {}
 
 QSize CLayoutDialog::LayoutSize() const { return QSize(DuToPxX(m_layout.width), DuToPxY(m_layout.height)); }
 
@@ -56,8 +56,8 @@ bool CLayoutDialog::Create(QWidget* parent, Qt::WindowFlags flags) {
     QWidget* w = MakeControl(c);
     w->setGeometry(DuRectToPx(c.x, c.y, c.width, c.height));
     if (c.kind == Kind::DropDownList) w->resize(w->width(), kDropDownHeightPx);
-    if (Has(c, layouts::kDisabled)) w->setEnabled(false);
-    if (c.id != layouts::kStatic) m_byId[c.id] = w;
+    if (Has(c, layout::kDisabled)) w->setEnabled(false);
+    if (c.id != layout::kStatic) m_byId[c.id] = w;
     m_controls.push_back(w);
     if (w->focusPolicy() & Qt::TabFocus) {
       if (previous) QWidget::setTabOrder(previous, w);
@@ -87,22 +87,23 @@ void CLayoutDialog::NameFieldsByTheirLabels() {
   }
 }
 
-QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
+QWidget* CLayoutDialog::MakeControl(const layout::Control& c) {
   const QString text = Q(c.text);
   switch (c.kind) {
     case Kind::Label: {
       auto* label = new CStaticText(text, this);
-      label->setAlignment(Has(c, layouts::kCentered)       ? Qt::AlignHCenter
-                          : Has(c, layouts::kRightAligned) ? Qt::AlignRight
+      label->setAlignment(Has(c, layout::kCentered)       ? Qt::AlignHCenter
+                          : Has(c, layout::kRightAligned) ? Qt::AlignRight
                                                            : Qt::AlignLeft);
-      label->setWordWrap(!Has(c, layouts::kNoWordWrap) && !Has(c, layouts::kSingleLine));
+      label->setWordWrap(!Has(c, layout::kNoWordWrap) && !Has(c, layout::kSingleLine));
       return label;
     }
     case Kind::Edit: {
       auto* edit = new QLineEdit(this);
-      edit->setReadOnly(Has(c, layouts::kReadOnly));
-      edit->setAlignment((Has(c, layouts::kRightAligned) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-      if (Has(c, layouts::kDigitsOnly)) {
+      edit->setReadOnly(Has(c, layout::kReadOnly));
+      edit->setFrame(Has(c, layout::kStaticEdge | layout::kBorder));
+      edit->setAlignment((Has(c, layout::kRightAligned) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+      if (Has(c, layout::kDigitsOnly)) {
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
       }
       if (edit->isReadOnly()) {
@@ -116,8 +117,8 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
     case Kind::PushButton: {
       auto* button = new QPushButton(text, this);
       button->setAutoDefault(false);
-      if (Has(c, layouts::kFlat)) button->setStyleSheet(kFlatButton);
-      if (Has(c, layouts::kDefaultButton)) {
+      if (Has(c, layout::kFlat)) button->setStyleSheet(kFlatButton);
+      if (Has(c, layout::kDefaultButton)) {
         button->setDefault(true);
         m_defaultButton = button;
       }
@@ -163,17 +164,18 @@ QWidget* CLayoutDialog::MakeControl(const layouts::Control& c) {
       list->setSelectionBehavior(QAbstractItemView::SelectRows);
       list->setTextElideMode(Qt::ElideRight);
       list->setWordWrap(false);
-      list->header()->setSectionsClickable(!Has(c, layouts::kNoSortHeader));
+      list->header()->setSectionsClickable(!Has(c, layout::kNoSortHeader));
       list->header()->setSectionsMovable(false);
       list->header()->setStretchLastSection(false);
       list->header()->setHighlightSections(false);
-      list->setHeaderHidden(!Has(c, layouts::kReportView));
+      list->setHeaderHidden(!Has(c, layout::kReportView));
+      if (!Has(c, layout::kStaticEdge | layout::kBorder)) list->setFrameStyle(QFrame::NoFrame);
       return list;
     }
-    case Kind::TabStrip: return new CTabStrip(this);
+    case Kind::TabStrip: return new CTabStrip(Has(c, layout::kTabButtons), this);
     case Kind::Picture: {
       auto* picture = new QLabel(this);
-      picture->setFrameStyle(Has(c, layouts::kSunken) ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
+      picture->setFrameStyle(Has(c, layout::kSunken) ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
       picture->setAlignment(Qt::AlignCenter);
       if (c.image) picture->setPixmap(LoadPicture(c.image));
       picture->setAccessibleName(text);

@@ -15,7 +15,7 @@
 #include <map>
 #include <vector>
 
-#include "layouts.h"
+#include "layout.h"
 #include "static_text.h"
 
 namespace fendrill::ui {
@@ -23,7 +23,7 @@ namespace fendrill::ui {
 class CLayoutDialog : public QWidget {
   Q_OBJECT
  public:
-  explicit CLayoutDialog(const layouts::Layout& layout);
+  explicit CLayoutDialog(const layout::Layout& layout);
 
   // Makes the window and its controls, then runs OnInitDialog. Without a
   // parent the window is a top-level one with the given flags.
@@ -71,11 +71,11 @@ class CLayoutDialog : public QWidget {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  QWidget* MakeControl(const layouts::Control& c);
+  QWidget* MakeControl(const layout::Control& c);
   void NameFieldsByTheirLabels();
   [[noreturn]] void WrongKind(int id, const char* wanted) const;
 
-  const layouts::Layout& m_layout;
+  const layout::Layout& m_layout;
   std::map<int, QWidget*> m_byId;
   std::vector<QWidget*> m_controls;
   QPushButton* m_defaultButton = nullptr;

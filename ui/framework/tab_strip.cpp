@@ -16,13 +16,13 @@ constexpr char kButtonTabs[] =
 
 }  // namespace
 
-CTabStrip::CTabStrip(QWidget* parent) : QTabBar(parent) {
+CTabStrip::CTabStrip(bool buttons, QWidget* parent) : QTabBar(parent) {
   setIconSize(QSize(16, 16));
   setDrawBase(false);
   setExpanding(false);
   setUsesScrollButtons(false);
   setElideMode(Qt::ElideNone);
-  setStyleSheet(kButtonTabs);
+  if (buttons) setStyleSheet(kButtonTabs);
 }
 
 void CTabStrip::SetImageList(std::vector<QPixmap> images) { m_images = std::move(images); }
