@@ -7,7 +7,6 @@
 namespace fendrill::ui {
 
 class CAboutPage : public CLayoutDialog {
-  Q_OBJECT
  public:
   CAboutPage() : CLayoutDialog(layouts::kAbout) {}
 };

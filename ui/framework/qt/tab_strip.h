@@ -16,6 +16,8 @@ class CTabStrip : public QTabBar {
   // The image list: 16 x 16 pictures with transparency for a mask.
   void SetImageList(std::vector<QPixmap> images);
   const std::vector<QPixmap>& ImageList() const { return m_images; }
+  // Adds a picture to the image list; its index.
+  int AddImage(QPixmap image);
   // A tab with its text and the image at `image` in the list.
   int InsertItem(int index, const QString& text, int image);
   int ItemImage(int index) const;

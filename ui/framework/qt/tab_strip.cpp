@@ -27,6 +27,11 @@ CTabStrip::CTabStrip(bool buttons, QWidget* parent) : QTabBar(parent) {
 
 void CTabStrip::SetImageList(std::vector<QPixmap> images) { m_images = std::move(images); }
 
+int CTabStrip::AddImage(QPixmap image) {
+  m_images.push_back(std::move(image));
+  return static_cast<int>(m_images.size()) - 1;
+}
+
 int CTabStrip::InsertItem(int index, const QString& text, int image) {
   QIcon icon;
   if (image >= 0 && image < static_cast<int>(m_images.size())) icon = QIcon(m_images[static_cast<std::size_t>(image)]);
