@@ -2,7 +2,8 @@
 // would: the file is chosen through the chooser, the fields are filled, the
 // start button is pressed and every box is answered OK. Prints the seconds
 // from the press to the end of the operation (the time the window's user
-// waits; for a merge, the open button's press is counted too); the exit status is 0 only when the operation reported success.
+// waits; for a merge, the open button's press is counted too); the exit status is 0 only when the operation reported
+// success.
 //   fendrill-window-bench split <file> <piece size> [KB|MB|BYTE]   (default MB)
 //   fendrill-window-bench merge <first piece> <merged file>
 //   fendrill-window-bench <file> <piece size in MB>                (a split, as before)

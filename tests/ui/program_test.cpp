@@ -28,7 +28,8 @@ namespace {
 CliResult RunWindowProgram(const std::string& display, const std::vector<std::string>& args, int killAfterS = 20) {
   TempDir io;
   std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display +
-                    " timeout --foreground -s KILL " + std::to_string(killAfterS) + " " + ShellQuote(FENDRILL_WINDOW_PATH);
+                    " timeout --foreground -s KILL " + std::to_string(killAfterS) + " " +
+                    ShellQuote(FENDRILL_WINDOW_PATH);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   cmd += " </dev/null >" + ShellQuote(io / "out") + " 2>" + ShellQuote(io / "err");
   const int raw = std::system(cmd.c_str());

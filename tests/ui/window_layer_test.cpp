@@ -92,8 +92,8 @@ TEST_F(WindowLayer, ControlsReachTheirHandlersByNumber) {
   dlg.SetItemText(probe::kEdit, "新");
 
   const std::vector<std::pair<char, int>> want = {
-      {'c', probe::kButton}, {'c', probe::kCheck},  {'n', probe::kBareEdit}, {'n', probe::kBareEdit},
-      {'n', probe::kList},   {'n', probe::kTabs},   {'n', probe::kEdit}};
+      {'c', probe::kButton}, {'c', probe::kCheck}, {'n', probe::kBareEdit}, {'n', probe::kBareEdit},
+      {'n', probe::kList},   {'n', probe::kTabs},  {'n', probe::kEdit}};
   EXPECT_EQ(dlg.events, want);
   EXPECT_FALSE(dlg.IsChecked(probe::kCheck));
   EXPECT_EQ(dlg.GetItemText(probe::kBareEdit), "12");

@@ -116,11 +116,17 @@ class CLayoutDialog {
   virtual bool OnClose() { return true; }
   virtual void OnMove() {}
   virtual void OnTimer(int id) { (void)id; }
-  virtual bool OnCanDropFile(const std::string& path) { (void)path; return false; }
+  virtual bool OnCanDropFile(const std::string& path) {
+    (void)path;
+    return false;
+  }
   virtual void OnDropFile(const std::string& path) { (void)path; }
   // Where a press lands in a top-level window without a title bar, in
   // client coordinates, and a press on its caption before it is dragged.
-  virtual Hit OnNcHitTest(CPoint client) { (void)client; return Hit::Client; }
+  virtual Hit OnNcHitTest(CPoint client) {
+    (void)client;
+    return Hit::Client;
+  }
   virtual void OnNcLButtonDown(CPoint client) { (void)client; }
 
   // Top-level windows (CCaptionWindow).

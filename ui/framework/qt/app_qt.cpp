@@ -33,8 +33,7 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 class CFallbackTranslator : public QTranslator {
  public:
   bool isEmpty() const override { return false; }
-  QString translate(const char* context, const char* source, const char* /*disambiguation*/,
-                    int /*n*/) const override {
+  QString translate(const char* context, const char* source, const char* /*disambiguation*/, int /*n*/) const override {
     for (const auto& t : texts::kQtTextFallbacks) {
       if (std::strcmp(context, t.context) == 0 && std::strcmp(source, t.english) == 0) return Q(t.chinese);
     }

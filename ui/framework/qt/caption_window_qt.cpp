@@ -20,8 +20,8 @@ constexpr int kMinimizeSettleMs = 300;
 class CBorderRing : public QWidget {
  public:
   explicit CBorderRing(QWidget* owner)
-      : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
-                           Qt::WindowTransparentForInput) {
+      : QWidget(owner,
+                Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
   }

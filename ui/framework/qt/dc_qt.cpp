@@ -34,9 +34,7 @@ bool CBitmap::LoadResource(int resource) {
 bool CBitmap::IsEmpty() const { return m_impl->pixmap.isNull(); }
 CSize CBitmap::Size() const { return CSize{m_impl->pixmap.width(), m_impl->pixmap.height()}; }
 
-void CQtDC::FillSolidRect(const CRect& rect, COLORREF color) {
-  m_painter.fillRect(ToQt(rect), QColor::fromRgb(color));
-}
+void CQtDC::FillSolidRect(const CRect& rect, COLORREF color) { m_painter.fillRect(ToQt(rect), QColor::fromRgb(color)); }
 
 void CQtDC::StretchBitmap(const CRect& rect, const CBitmap& bitmap) {
   m_painter.drawPixmap(ToQt(rect), bitmap.Native().pixmap);

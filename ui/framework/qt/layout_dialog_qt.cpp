@@ -54,8 +54,7 @@ constexpr char kFlatButton[] =
 
 // The dialog.
 
-CLayoutDialog::CLayoutDialog(const layout::Layout& layout)
-    : m_layout(layout), m_peer(std::make_unique<Peer>(*this)) {}
+CLayoutDialog::CLayoutDialog(const layout::Layout& layout) : m_layout(layout), m_peer(std::make_unique<Peer>(*this)) {}
 
 CLayoutDialog::~CLayoutDialog() = default;
 
@@ -152,9 +151,7 @@ void CLayoutDialog::EnableRowCopy(int id, std::string_view menuText) {
   m_peer->ControlAs<CListView>(id)->EnableCopy(Q(menuText));
 }
 
-void CLayoutDialog::SetAccessibleName(int id, std::string_view name) {
-  m_peer->Control(id).setAccessibleName(Q(name));
-}
+void CLayoutDialog::SetAccessibleName(int id, std::string_view name) { m_peer->Control(id).setAccessibleName(Q(name)); }
 
 void CLayoutDialog::ShowWindow(bool show) { m_peer->setVisible(show); }
 bool CLayoutDialog::IsWindowVisible() const { return m_peer->isVisible(); }
@@ -323,10 +320,10 @@ QWidget* CLayoutDialog::Peer::MakeControl(const layout::Control& c) {
       auto* combo = new QComboBox(this);
       // A narrow list: a slim arrow and little padding, so that its longest
       // item is read whole while the list is closed.
-      combo->setStyleSheet(QStringLiteral(
-          "QComboBox { padding: 0px 0px 0px 2px; border: 1px solid #7a7a7a; background: palette(base); }"
-          "QComboBox::drop-down { width: 11px; border-left: 1px solid #a0a0a0; }"
-          "QComboBox::down-arrow { width: 7px; height: 4px; }"));
+      combo->setStyleSheet(
+          QStringLiteral("QComboBox { padding: 0px 0px 0px 2px; border: 1px solid #7a7a7a; background: palette(base); }"
+                         "QComboBox::drop-down { width: 11px; border-left: 1px solid #a0a0a0; }"
+                         "QComboBox::down-arrow { width: 7px; height: 4px; }"));
       combo->setEditable(false);
       for (auto item : c.items) combo->addItem(Q(item));
       combo->setMaxVisibleItems(std::max(1, (DuToPxY(c.height) - kDropDownHeightPx) / 14));
@@ -366,7 +363,8 @@ QWidget* CLayoutDialog::Peer::MakeControl(const layout::Control& c) {
 
 QWidget& CLayoutDialog::Peer::Control(int id) const {
   auto it = m_byId.find(id);
-  if (it == m_byId.end()) throw std::logic_error(std::string(typeid(m_owner).name()) + ": no control " + std::to_string(id));
+  if (it == m_byId.end())
+    throw std::logic_error(std::string(typeid(m_owner).name()) + ": no control " + std::to_string(id));
   return *it->second;
 }
 
@@ -425,8 +423,8 @@ bool CLayoutDialog::Peer::focusNextPrevChild(bool next) {
   }
   if (cycle.empty()) return false;
   const QWidget* focused = QApplication::focusWidget();
-  const auto at = std::find_if(cycle.begin(), cycle.end(),
-                               [&](QWidget* w) { return w == focused || w->isAncestorOf(focused); });
+  const auto at =
+      std::find_if(cycle.begin(), cycle.end(), [&](QWidget* w) { return w == focused || w->isAncestorOf(focused); });
   const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(cycle.size());
   std::ptrdiff_t i = at == cycle.end() ? (next ? -1 : 0) : at - cycle.begin();
   i = ((next ? i + 1 : i - 1) % n + n) % n;

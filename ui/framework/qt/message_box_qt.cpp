@@ -31,9 +31,7 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
 
 }  // namespace
 
-std::string ApplicationTitle() {
-  return ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-}
+std::string ApplicationTitle() { return ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()); }
 
 void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
 

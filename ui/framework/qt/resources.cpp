@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-
 namespace fendrill::ui {
 
 namespace {
@@ -55,8 +54,8 @@ class CSvgIconEngine : public QIconEngine {
     return drawn;
   }
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-    return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
-            QSize(256, 256)};
+    return {QSize(16, 16), QSize(24, 24),   QSize(32, 32),  QSize(48, 48),
+            QSize(64, 64), QSize(128, 128), QSize(256, 256)};
   }
   QIconEngine* clone() const override { return new CSvgIconEngine(m_resource); }
   QString key() const override { return QStringLiteral("fendrill-svg"); }

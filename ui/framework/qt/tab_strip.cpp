@@ -41,8 +41,7 @@ int CTabStrip::InsertItem(int index, const QString& text, int image) {
 }
 
 int CTabStrip::ItemImage(int index) const {
-  return index >= 0 && index < static_cast<int>(m_tabImages.size()) ? m_tabImages[static_cast<std::size_t>(index)]
-                                                                      : -1;
+  return index >= 0 && index < static_cast<int>(m_tabImages.size()) ? m_tabImages[static_cast<std::size_t>(index)] : -1;
 }
 
 }  // namespace fendrill::ui

@@ -26,7 +26,8 @@ void RunOnWorkerThread(const std::function<void()>& work, int tickMs, const std:
     work();
     // Queued: when the worker is quicker than the loop's start, the loop
     // still finds it waiting.
-    QMetaObject::invokeMethod(&context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [&loop] { loop.quit(); }, Qt::QueuedConnection);
   });
   loop.exec();
   worker.join();
