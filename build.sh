@@ -4,7 +4,7 @@
 #   ./build.sh windows  install the mingw-w64 cross compilers, build the 32-bit and
 #                     64-bit Windows programs (./build.sh test also runs their tests under Wine)
 #   ./build.sh test   install that and the test tools, build with every test and run them
-#                     (a normal build and an AddressSanitizer/UBSan build)
+#                     (a normal build, an AddressSanitizer/UBSan build and a ThreadSanitizer build)
 set -eu
 cd "$(dirname "$0")"
 
@@ -118,6 +118,8 @@ case "$MODE" in
     ctest --preset default
     build asan
     ctest --preset asan
+    build tsan
+    ctest --preset tsan
     ;;
   windows)
     build_windows
