@@ -228,10 +228,12 @@ head -c "$TOTAL" /dev/urandom > "$SRC"
 # The matrix, once; its rows go to TABLE.
 matrix() {
 # ---------------------------------------------------------------- start-up
-# A batch of calls, so that the figure is not the clock's resolution.
+# A batch of calls, so that the figure is not the clock's resolution; xargs
+# starts them, a parent far lighter to fork than this shell.
 STARTS=200
-ours_version() { for _ in $(seq "$STARTS"); do "$CLI" --version; done; }
-split_version() { for _ in $(seq "$STARTS"); do split --version; done; }
+printf -- '--version\n%.0s' $(seq "$STARTS") > "$D/starts"
+ours_version() { xargs -n1 -a "$D/starts" "$CLI"; }
+split_version() { xargs -n1 -a "$D/starts" split; }
 NOTE="$STARTS calls each" pair "start-up: fendrill-cli --version vs split --version" "<= 1.5" nothing ours_version split_version
 
 
