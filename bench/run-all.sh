@@ -170,6 +170,15 @@ pair() {
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "${sa[1]}" "${sb[1]}" "${sr[1]}" "${sr[0]}-${sr[2]}" "$goal" "$pa" "$pb" "${NOTE:--}" >> "$TABLE"
 }
 
+# Whether any of these labels is selected by FENDRILL_BENCH_ONLY: the big
+# sets are made only for the cases that use them.
+selected() {
+  local l
+  [ -z "$ONLY" ] && return 0
+  for l; do [[ $l =~ $ONLY ]] && return 0; done
+  return 1
+}
+
 # A case that cannot run here: it stays in the table, with the reason.
 absent() {
   local label=$1 goal=$2 why=$3
@@ -279,9 +288,12 @@ MERGE_DIR=$D/s10 MERGE_OUT=$D/out.bin
 pair "merge 10 pieces onto an existing file vs cat + sync" "<= 1.0" replace_prep ours_merge catsync_merge merge_check
 rm -f "$D/out.bin"
 
-for n in 1000 4096 65536; do
-  make_set "$SRC" "$D/s$n" data.bin "$n"
-done
+if selected "merge 1000 pieces" "merge 4096 pieces" "merge 65536 pieces" "info on 4096" "info on 65536" \
+            "window vs terminal: merge 4096" "window vs terminal: merge 65536"; then
+  for n in 1000 4096 65536; do
+    make_set "$SRC" "$D/s$n" data.bin "$n"
+  done
+fi
 merge_case "merge 1000 pieces vs cat" "<= 1.15" "$D/s1000" "$D/out.bin"
 merge_case "merge 4096 pieces vs cat" "<= 1.15" "$D/s4096" "$D/out.bin"
 merge_case "merge 65536 pieces vs cat" "<= 1.3" "$D/s65536" "$D/out.bin"
