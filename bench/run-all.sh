@@ -253,6 +253,23 @@ gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$SRC" "$D/gnu/d
 split_check() { cmp -s <(cat "$SRC子文件"/data.bin.[0-9]*) "$SRC"; }
 PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
 pair "split ${MB} MiB into ${PIECE} pieces vs GNU split" "<= 1.0" split_prep ours_split gnu_split split_check
+HAS_NO_CHECKSUM=0
+"$CLI" split --help 2>&1 | grep -q -- --no-checksum && HAS_NO_CHECKSUM=1
+
+# The same on the tmpfs, where no disk hides the cost of hashing.
+if [ -n "$S" ] && selected "tmpfs: split"; then
+  TSRC=$S/data.bin
+  cp "$SRC" "$TSRC"
+  t_split_prep() { rm -rf "$TSRC子文件" "$S/gnu"; mkdir -p "$S/gnu"; }
+  t_ours_split() { x "$CLI" split --quiet "$TSRC" "$PIECE"; }
+  t_ours_split_nosum() { x "$CLI" split --quiet --no-checksum "$TSRC" "$PIECE"; }
+  t_gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$TSRC" "$S/gnu/data.bin."; }
+  t_split_check() { cmp -s <(cat "$TSRC子文件"/data.bin.[0-9]*) "$TSRC"; }
+  pair "tmpfs: split ${MB} MiB into ${PIECE} pieces vs GNU split" "<= 1.0" t_split_prep t_ours_split t_gnu_split t_split_check
+  [ "$HAS_NO_CHECKSUM" = 0 ] ||
+    pair "tmpfs: split ${MB} MiB into ${PIECE} pieces, --no-checksum vs GNU split" "<= 1.0" t_split_prep t_ours_split_nosum t_gnu_split t_split_check
+  rm -rf "$TSRC" "$TSRC子文件" "$S/gnu"
+fi
 
 # ---------------------------------------------------------------- merges, same file system and across
 # The ten-piece set on the disk, and a copy on the tmpfs.
@@ -345,8 +362,6 @@ rm -rf "$D"/s1000* "$D"/s4096* "$D"/s65536*
 CPIECE_MB=$(( MB >= 1024 ? 64 : (MB + 15) / 16 ))
 PIECE=${CPIECE_MB}MB GNU_PIECE=${CPIECE_MB}M
 CSET=$SRC子文件
-HAS_NO_CHECKSUM=0
-"$CLI" split --help 2>&1 | grep -q -- --no-checksum && HAS_NO_CHECKSUM=1
 split_prep
 "$CLI" split --quiet "$SRC" "$PIECE" >/dev/null
 HAS_MANIFEST=0
@@ -374,6 +389,11 @@ MERGE_DIR=$CSET MERGE_OUT=$D/out.bin
 if [ "$HAS_MANIFEST" = 1 ]; then
   pair "verified merge of ${CPIECE_MB} MiB pieces vs cat" "<= 1.15" merge_prep ours_merge cat_merge merge_check
   pair "verified merge of ${CPIECE_MB} MiB pieces vs sha256sum -c + cat" "<= 1.0" merge_prep ours_merge sha_cat_merge merge_check
+  if "$CLI" verify --help >/dev/null 2>&1; then
+    ours_verify() { x "$CLI" verify "$CSET/data.bin.001"; }
+    sha_verify() { (cd "$CSET" && x sha256sum --quiet -c "$SUMS"); }
+    NOTE="goal of the peak: <= 8192 KiB" pair "verify ${CPIECE_MB} MiB pieces vs sha256sum -c" "<= 1.0" nothing ours_verify sha_verify
+  fi
 else
   absent "verified merge of ${CPIECE_MB} MiB pieces vs cat" "<= 1.15" "this fendrill-cli writes no manifest"
   NOTE="no manifest: merge unverified" pair "merge (unverified) of ${CPIECE_MB} MiB pieces vs sha256sum -c + cat" "n/a" merge_prep ours_merge sha_cat_merge merge_check
