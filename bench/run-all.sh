@@ -26,7 +26,9 @@
 #   FENDRILL_BENCH_SHM   a tmpfs folder (default /dev/shm; cases across file systems are
 #                        skipped when it is not tmpfs)
 #   FENDRILL_BENCH_ONLY  a regular expression: run only the cases whose label matches
-#   FENDRILL_CLI, FENDRILL_WINDOW_BENCH  the binaries (default build/default/...)
+#   FENDRILL_CLI, FENDRILL_WINDOW_BENCH, FENDRILL_FIRST_PAINT  the binaries
+#                        (default build/default/...; fendrill-bare-window is taken
+#                        from beside fendrill-first-paint)
 #
 # Needs GNU coreutils, GNU time (/usr/bin/time, package `time`) for memory,
 # about 3 times the source size free on the disk and twice on the tmpfs. The
@@ -40,6 +42,7 @@ set -euo pipefail
 
 CLI=$(find_cli)
 WINDOW=$(find_window_bench)
+FIRST_PAINT=$(find_first_paint)
 MB=${FENDRILL_BENCH_MB:-1024}
 RUNS=${FENDRILL_BENCH_RUNS:-7}
 MODE=${FENDRILL_BENCH_MODE:-quiet}
@@ -60,8 +63,10 @@ S=""
 [ "$HAVE_SHM" = 1 ] && S=$(mktemp -d "$SHM/fendrill-bench.XXXXXX")
 XFS_MNT=""
 LOAD_PIDS=()
+XVFB_PID=""
 cleanup() {
   stop_load
+  [ -z "$XVFB_PID" ] || { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; } || true
   rm -rf "$D"
   [ -n "$S" ] && rm -rf "$S"
   if [ -n "$XFS_MNT" ]; then umount "$XFS_MNT" 2>/dev/null || true; rm -rf "$XFS_MNT" "$XFS_MNT.img"; fi
@@ -225,6 +230,7 @@ set_names() {
 echo "Fendrill benchmark matrix: source ${MB} MiB, $RUNS timed rounds per case after one warm-up, warm cache"
 echo "   binary  $CLI"
 echo "   window  ${WINDOW:-not built}"
+echo "   paint   ${FIRST_PAINT:-not built}"
 echo "   disk    $D ($(fs_type "$D"))"
 echo "   tmpfs   ${S:-none}"
 echo "   machine $(nproc) cores, $(uname -r)"
@@ -245,6 +251,34 @@ ours_version() { xargs -n1 -a "$D/starts" "$CLI"; }
 split_version() { xargs -n1 -a "$D/starts" split; }
 NOTE="$STARTS calls each" pair "start-up: fendrill-cli --version vs split --version" "<= 1.5" nothing ours_version split_version
 
+
+# ---------------------------------------------------------------- the window's first paint
+# The whole process, from its start to its first frame: the window as
+# `fendrill` starts it, against an empty Qt window linked to Qt Widgets
+# alone. Offscreen, and under Xvfb when it is installed (package xvfb).
+if [ -n "$FIRST_PAINT" ]; then
+  BARE=$(dirname "$FIRST_PAINT")/fendrill-bare-window
+  PAINT_ENV=()
+  ours_paint() { x env "${PAINT_ENV[@]}" "$FIRST_PAINT"; }
+  bare_paint() { x env "${PAINT_ENV[@]}" "$BARE"; }
+  PAINT_ENV=(QT_QPA_PLATFORM=offscreen)
+  pair "window's first paint vs a bare Qt window, offscreen" "<= 1.15" nothing ours_paint bare_paint
+  if command -v Xvfb >/dev/null && selected "window's first paint vs a bare Qt window, Xvfb"; then
+    : > "$D/xdisplay"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$D/xdisplay" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$D/xdisplay" ] && break; sleep 0.1; done
+    if [ -s "$D/xdisplay" ]; then
+      PAINT_ENV=(QT_QPA_PLATFORM=xcb DISPLAY=:$(head -1 "$D/xdisplay"))
+      pair "window's first paint vs a bare Qt window, Xvfb" "<= 1.15" nothing ours_paint bare_paint
+    else
+      absent "window's first paint vs a bare Qt window, Xvfb" "<= 1.15" "Xvfb did not start"
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
+  fi
+else
+  absent "window's first paint vs a bare Qt window" "<= 1.15" "fendrill-first-paint not built"
+fi
 
 # ---------------------------------------------------------------- split, same file system
 split_prep() { rm -rf "$SRC子文件" "$D/gnu"; mkdir -p "$D/gnu"; }
