@@ -13,7 +13,7 @@
 #include "hash_pool.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
@@ -146,4 +146,4 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test
