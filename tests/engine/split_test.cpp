@@ -588,7 +588,7 @@ TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
     std::size_t pos_ = 0;
   };
   // A length said when the split starts that is not the file's.
-  class Misstated : public testing::ForwardingFile {
+  class Misstated : public test::ForwardingFile {
    public:
     Misstated(std::unique_ptr<OpenFile> f, std::int64_t by) : ForwardingFile(std::move(f)), by_(by) {}
     std::uint64_t Length() const override { return inner().Length() + by_; }
