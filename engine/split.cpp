@@ -131,14 +131,21 @@ class Splitter {
     if (!r_.streamed) hashSource_ = source_.Duplicate();
   }
 
-  // Starts piece k's digest, before its bytes are copied; the job that
-  // follows the piece's writer is returned.
+  // Starts piece k's digest, before its bytes are copied, and those of the
+  // next pieces: a piece takes longer to hash than to copy, and the last
+  // one's hash would otherwise end well after its copy. The job that follows
+  // the piece's writer is returned.
   std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name) {
     if (!hashes_) return std::nullopt;
     if (hashSource_) {
-      const std::uint64_t start = (k - 1) * pieceSize_;
-      const std::uint64_t length = start < total_ ? std::min(pieceSize_, total_ - start) : 0;
-      hashes_->Submit(hashSource_, start, length, source_.FullPath());
+      constexpr std::uint64_t kPiecesAhead = 2;
+      const std::uint64_t expected = total_ / pieceSize_ + 1;
+      const std::uint64_t upTo = std::max(k, std::min(k + kPiecesAhead, expected));
+      for (; hashedUpTo_ < upTo; ++hashedUpTo_) {
+        const std::uint64_t start = hashedUpTo_ * pieceSize_;
+        const std::uint64_t length = start < total_ ? std::min(pieceSize_, total_ - start) : 0;
+        hashes_->Submit(hashSource_, start, length, source_.FullPath());
+      }
       return std::nullopt;
     }
     return hashes_->SubmitFollowing(*set_->OpenPart(name), 0, pieceSize_, set_->Shown(name));
@@ -237,6 +244,7 @@ class Splitter {
   std::optional<ProgressReporter> progress_;
   std::unique_ptr<HashPool> hashes_;
   std::shared_ptr<OpenFile> hashSource_;
+  std::uint64_t hashedUpTo_ = 0;  // pieces whose hash has started
   std::uint64_t count_ = 1;
   bool success_ = false;
   bool batchWritten_ = false;
