@@ -12,8 +12,9 @@ namespace fendrill {
 namespace {
 
 // Small enough to stay in the core's own cache between the read and the
-// hash, and to keep eight workers' memory small.
-constexpr std::size_t kHashBuffer = 256 << 10;
+// hash, and to keep eight workers' memory small: verify's whole peak is
+// under 8 MiB with eight workers (it was near 16 with 1 MiB each).
+constexpr std::size_t kHashBuffer = 128 << 10;
 
 // Queued jobs per worker before Submit waits: enough that a worker never
 // runs dry, few enough that a set of thousands of pieces holds a handful of
