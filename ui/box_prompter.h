@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "interfaces.h"
+#include "wording.h"
 
 namespace fendrill::ui {
 

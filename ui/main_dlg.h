@@ -12,6 +12,7 @@
 #include "about_page.h"
 #include "caption_window.h"
 #include "file_service.h"
+#include "posix/posix_file_service.h"
 #include "log_page.h"
 #include "merge_page.h"
 #include "operation_runner.h"

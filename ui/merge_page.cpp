@@ -54,7 +54,8 @@ void CMergePage::OpenSet(const QString& firstPiece) {
   // Discovery is quick and shows its results as it goes: it runs here.
   // The earlier set's piece is let go first, as a new choice replaces it.
   m_fileFirstPiece.reset();
-  DiscoveryRequest request{.files = m_files, .chosenPath = ToUtf8(firstPiece), .prompter = m_prompter, .sink = *this};
+  ReporterFor reporter(m_prompter);
+  DiscoveryRequest request{.files = m_files, .chosenPath = ToUtf8(firstPiece), .reporter = reporter, .sink = *this};
   // A choice that did not open leaves the earlier set shown; it is no longer
   // held, and a merge asks for it to be opened again.
   if (auto info = DiscoverPieceSet(request)) m_set = std::move(info);
@@ -94,13 +95,15 @@ void CMergePage::OnStartMerge() {
   const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
     // The engine's request, on the worker.
     SilentProgress silent;
+    ProgressOnDisplay shown(sinks.progress);
+    ReporterFor reporter(sinks.prompter);
     MergeRequest request{
         .files = m_files,
         .set = *m_set,
         .outputName = outputName,
         .firstPiece = m_fileFirstPiece.get(),
-        .progress = showProgress ? sinks.progress : silent,
-        .prompter = sinks.prompter,
+        .progress = showProgress ? static_cast<ProgressSink&>(shown) : silent,
+        .reporter = reporter,
         .log = sinks.log,
         .stop = sinks.stop,
     };

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "interfaces.h"
+#include "progress_display.h"
+#include "wording.h"
 #include "progress_dlg.h"
 #include "stop.h"
 
@@ -21,7 +23,7 @@ namespace fendrill::ui {
 // What the operation on the worker talks to; every call reaches the window's
 // thread.
 struct WorkerSinks {
-  ProgressSink& progress;
+  ProgressDisplay& progress;
   Prompter& prompter;
   OperationLog& log;
   // Set from the window's thread when the user asks the operation to stop.

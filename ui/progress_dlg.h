@@ -6,11 +6,12 @@
 #include <QProgressBar>
 
 #include "interfaces.h"
+#include "progress_display.h"
 #include "layout_dialog.h"
 
 namespace fendrill::ui {
 
-class CProgressDlg : public CLayoutDialog, public ProgressSink {
+class CProgressDlg : public CLayoutDialog, public ProgressDisplay {
   Q_OBJECT
  public:
   CProgressDlg();

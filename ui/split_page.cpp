@@ -104,15 +104,16 @@ void CSplitPage::OnStartSplit() {
   const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
     // The engine's request, on the worker.
     SilentProgress silent;
+    ProgressOnDisplay shown(sinks.progress);
+    ReporterFor reporter(sinks.prompter);
     SplitRequest request{
         .files = m_files,
         .source = *m_fileSource,
         .sourceName = m_strSourceName,
-        .sizeValue = sizeValue,
-        .unit = unit,
+        .pieceSize = PieceSizeBytes(sizeValue, unit),
         .createBatch = m_bCreateBatch,
-        .progress = showProgress ? sinks.progress : silent,
-        .prompter = sinks.prompter,
+        .progress = showProgress ? static_cast<ProgressSink&>(shown) : silent,
+        .reporter = reporter,
         .log = sinks.log,
         .stop = sinks.stop,
     };

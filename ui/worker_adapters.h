@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "interfaces.h"
+#include "progress_display.h"
+#include "wording.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
@@ -40,7 +42,7 @@ void OnWindowThread(QObject& context, F&& f) {
   if (error) std::rethrow_exception(error);
 }
 
-class CrossingProgress : public ProgressSink {
+class CrossingProgress : public ProgressDisplay {
  public:
   CrossingProgress(CProgressDlg& window, QObject& context) : m_window(window), m_context(context) {}
 
