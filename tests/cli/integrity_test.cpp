@@ -233,11 +233,15 @@ struct KillMoment {
 };
 void PrintTo(const KillMoment& c, std::ostream* os) { *os << c.name; }
 
+// The files a split has written and not yet placed: those in its hidden
+// folder of parts.
 int HiddenParts(const std::string& folder) {
   int n = 0;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().filename().string().ends_with(".part")) ++n;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (!e.path().filename().string().ends_with(".parts")) continue;
+    for (auto it = fs::directory_iterator(e.path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+  }
   return n;
 }
 
