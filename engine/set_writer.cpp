@@ -15,12 +15,12 @@ bool AllDigits(const std::string& s) {
 
 // "<title>.par2" and "<title>.vol<k>+<n>.par2".
 bool IsRecoveryFileOf(const std::string& name, const std::string& title) {
+  if (name == title + ".par2") return true;
   const std::string head = title + ".", tail = ".par2";
   if (name.size() < head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
       name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
     return false;
   const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
-  if (middle.empty()) return true;
   if (middle.rfind("vol", 0) != 0) return false;
   const auto plus = middle.find('+');
   return plus != std::string::npos && AllDigits(middle.substr(3, plus - 3)) && AllDigits(middle.substr(plus + 1));
@@ -112,6 +112,10 @@ void SetWriter::PlaceAll() {
   } catch (...) {
     try {
       PutOlderBack(aside.get(), movedAside, placed);
+      if (aside) {
+        aside.reset();
+        folder_->RemoveSubfolder(OlderSetFolderName(title_));
+      }
       if (markerMine) folder_->Remove(marker);
     } catch (const FileError&) {
       // What could not be put back stays behind the marker: merges refuse
