@@ -52,6 +52,9 @@ Traced RunTraced(const std::vector<std::string>& straceOptions, const std::vecto
   WriteFile(io / "in", "");
   std::string cmd = "cd / && " + shellPrefix + "timeout -s KILL 120 ";
   if (!straceOptions.empty()) {
+    // LeakSanitizer cannot work under ptrace: in a sanitized build it would
+    // fail every traced run.
+    cmd += "env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
     cmd += "strace -f -qq -o " + ShellQuote(io / "trace");
     for (const auto& o : straceOptions) cmd += " " + ShellQuote(o);
     cmd += " ";
@@ -293,6 +296,10 @@ class Paused {
       ::dup2(in, 0);
       ::dup2(out, 1);
       ::dup2(err, 2);
+      // LeakSanitizer cannot work under ptrace.
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      const std::string options = std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+      ::setenv("ASAN_OPTIONS", options.c_str(), 1);
       std::vector<std::string> all = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", path,
                                       "-e", "trace=" + calls,
                                       "-e", "inject=" + calls + ":signal=SIGSTOP:when=" + std::to_string(when),
