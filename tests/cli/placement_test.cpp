@@ -26,7 +26,7 @@
 #include "cli_runner.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -694,4 +694,4 @@ TEST(LongNames, EveryNameWhosePiecesFolderFitsSplitsAndJoinsAndALongerOneIsRefus
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

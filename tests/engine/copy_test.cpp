@@ -10,7 +10,7 @@
 #include "stop.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct Files {
@@ -75,4 +75,4 @@ TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

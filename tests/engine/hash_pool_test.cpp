@@ -10,7 +10,7 @@
 #include "hash_pool.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
@@ -70,4 +70,4 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -12,7 +12,7 @@
 #include "paths.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // A recorder that can act on the disk when the merge reports a piece done,
@@ -613,4 +613,4 @@ TEST(MergeFolders, EverythingAfterTheChecksGoesThroughTheHeldFolder) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -16,17 +16,17 @@
 namespace fendrill {
 namespace {
 
-using testing::ListFolder;
-using testing::PatternBytes;
-using testing::ReadFile;
-using testing::WriteFile;
+using test::ListFolder;
+using test::PatternBytes;
+using test::ReadFile;
+using test::WriteFile;
 namespace fs = std::filesystem;
 
 constexpr const char* kTitle = "w.bin";
 
 // The watched file system, failing the folder moves from the `failFrom`-th
 // on (through the `failTo`-th; 0: for ever), as a disk that filled up would.
-class FailingMoves : public testing::WatchedFiles {
+class FailingMoves : public test::WatchedFiles {
  public:
   int failFrom = 0, failTo = 0;
   int moves = 0;
@@ -40,7 +40,7 @@ class FailingMoves : public testing::WatchedFiles {
 
 class SetWriterTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
+  test::TempDir dir;
   std::string folder = dir / "w.bin子文件";
 
   // An older set as a split leaves it, with a stray piece past a gap and a
@@ -202,7 +202,7 @@ TEST_F(SetWriterTest, WhenTheOlderSetCannotBePutBackTheMarkerStaysUntilAWholeSet
 }
 
 TEST_F(SetWriterTest, TheWritersNamesTakenByALinkOrAFileAreNeitherFollowedNorRemoved) {
-  testing::TempDir elsewhere;
+  test::TempDir elsewhere;
   WriteFile(elsewhere / "kept", "someone else's");
   struct Case {
     const char* name;
@@ -225,7 +225,7 @@ TEST_F(SetWriterTest, TheWritersNamesTakenByALinkOrAFileAreNeitherFollowedNorRem
 
 TEST_F(SetWriterTest, AFolderHeldForReadingIsToldFromOneHeldForWriting) {
   fs::create_directory(folder);
-  testing::WatchedFiles files;
+  test::WatchedFiles files;
   bool made = false;
   SetWriter::Busy busy{};
   {

@@ -1,6 +1,6 @@
 #include "watched_files.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::optional<std::uint64_t> WatchedFiles::CopyFast(OpenFile& from, OpenFile& to
   return real_.CopyFast(from, to, limit);
 }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

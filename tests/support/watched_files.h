@@ -12,7 +12,7 @@
 #include "file_service.h"
 #include "posix/posix_file_service.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 class WatchedFiles : public FileService {
  public:
@@ -54,4 +54,4 @@ class FixedClockFiles : public WatchedFiles, public Clock {
   LocalTime Now() override { return now; }
 };
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test
