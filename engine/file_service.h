@@ -141,7 +141,8 @@ class Folder {
   // another holds the folder (writing or reading).
   virtual bool LockForWriting() = 0;
   // After LockForWriting failed: whether only readers (merges, checks) hold
-  // the folder, rather than a writer.
+  // the folder, rather than a writer (with share modes: a handle that shares
+  // reading opens where the writer's, which shares nothing, would not).
   virtual bool HeldForReading() = 0;
   // The regular file `name`, opened for reading while others may read but
   // not write. A link, a FIFO, a device or a folder is refused (NotRegular)
