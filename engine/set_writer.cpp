@@ -88,10 +88,11 @@ void SetWriter::PlaceAll() {
   const bool markerMine = folder_->Look(marker).kind == FolderEntry::Missing;
   if (markerMine) folder_->CreateNew(marker, Shown(marker), mode_);
   // Every file of an older set of the title, whatever its number: one past
-  // a gap would otherwise be taken for part of the new set.
+  // a gap would otherwise be taken for part of the new set. A folder under
+  // such a name is the user's, and stays where it is.
   std::vector<std::string> older;
   for (const auto& name : folder_->Names())
-    if (IsSetFileOf(name, title_)) older.push_back(name);
+    if (IsSetFileOf(name, title_) && folder_->Look(name).kind != FolderEntry::Folder) older.push_back(name);
 
   std::unique_ptr<Folder> aside;
   std::vector<std::string> movedAside, placed;
@@ -134,6 +135,8 @@ void SetWriter::PlaceAll() {
     staging_.reset();
     folder_->RemoveSubfolder(StagingFolderName(title_));
   } catch (const FileError&) {
+    // The set is whole; leftovers in the writer's folders mean nothing to
+    // a merge.
   }
 }
 
