@@ -102,6 +102,12 @@ const PlantCase kPlants[] = {
        fs::create_symlink(v, p + "/.d.bin.001.part");
      },
      0},
+    {"symlink_to_another_folder_under_the_name_the_new_set_is_written_in",
+     [](const std::string& p, const std::string&, const std::string& v) {
+       fs::create_directory(p);
+       fs::create_directory_symlink(fs::path(v).parent_path(), p + "/.d.bin.parts");
+     },
+     3},
     {"pieces_folder_is_a_symlink_to_another_folder",
      [](const std::string& p, const std::string&, const std::string& v) {
        fs::create_symlink(fs::path(v).parent_path(), p);
