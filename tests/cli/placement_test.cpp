@@ -178,6 +178,7 @@ const Injection kInjections[] = {
     {"one_rename_fails_disk_full", "rename,renameat,renameat2", "error=ENOSPC", false, true},
     {"renames_fail_from_then_on", "rename,renameat,renameat2", "error=EIO", true, false},
     {"one_unlink_fails", "unlink,unlinkat,rmdir", "error=EIO", false, false},
+    {"disk_full_while_writing", "write,copy_file_range", "error=ENOSPC", false, true},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
