@@ -125,8 +125,7 @@ void ExpectWholeOrRefused(const TempDir& dir, const std::string& firstPiece,
     const std::string bytes = ReadFile(joined);
     bool one = false;
     for (const std::string* s : sources) one = one || bytes == *s;
-    EXPECT_TRUE(one) << context << ": the merge succeeded with " << bytes.size()
-                     << " bytes that are no source's";
+    EXPECT_TRUE(one) << context << ": the merge succeeded with " << bytes.size() << " bytes that are no source's";
   } else {
     // A refusal by a check (1) or a first piece that is not there (3); a
     // merge that copied and then found the bytes wrong (4) means a mix was
@@ -214,8 +213,8 @@ TEST_P(KillPoints, EveryPointLeavesOneWholeSetOrARefusalAndTheNextSplitsRepairIt
   WriteFile(source, fresh);
   std::vector<const std::string*> either = {&fresh};
   if (!older.empty()) either.push_back(&older);
-  const std::vector<const std::string*> olderOnly = older.empty() ? std::vector<const std::string*>{}
-                                                                  : std::vector<const std::string*>{&older};
+  const std::vector<const std::string*> olderOnly =
+      older.empty() ? std::vector<const std::string*>{} : std::vector<const std::string*>{&older};
   const auto reset = [&] {
     fs::remove_all(pieces);
     if (!older.empty()) fs::copy(template_, pieces, fs::copy_options::recursive);
@@ -225,11 +224,11 @@ TEST_P(KillPoints, EveryPointLeavesOneWholeSetOrARefusalAndTheNextSplitsRepairIt
   for (int n = 1; n <= 600 && !reachedTheEnd; ++n) {
     reset();
     const std::string when = std::to_string(n) + (inj.fromThenOn ? "+" : "");
-    const Traced r = RunTraced({"-e", std::string("trace=") + inj.calls,
-                                "-e", std::string("inject=") + inj.calls + ":" + inj.fault + ":when=" + when},
+    const Traced r = RunTraced({"-e", std::string("trace=") + inj.calls, "-e",
+                                std::string("inject=") + inj.calls + ":" + inj.fault + ":when=" + when},
                                SplitArgs(s.newFlags, source));
-    const std::string context = std::string(inj.name) + " #" + std::to_string(n) + " (split status " +
-                                std::to_string(r.status) + ")";
+    const std::string context =
+        std::string(inj.name) + " #" + std::to_string(n) + " (split status " + std::to_string(r.status) + ")";
     if (!r.injected) {
       // Past the last such call: the split ran to its end untouched.
       ASSERT_EQ(r.status, 0) << context << r.err;
@@ -256,17 +255,17 @@ TEST_P(KillPoints, EveryPointLeavesOneWholeSetOrARefusalAndTheNextSplitsRepairIt
 
     // Another split stopped as it reads the source, as Ctrl-C would: still
     // one whole set or a refusal.
-    const Traced stopped = RunTraced({"-P", source, "-e", "trace=read,copy_file_range",
-                                      "-e", "inject=read,copy_file_range:signal=SIGINT:when=1"},
-                                     SplitArgs(s.newFlags, source));
+    const Traced stopped = RunTraced(
+        {"-P", source, "-e", "trace=read,copy_file_range", "-e", "inject=read,copy_file_range:signal=SIGINT:when=1"},
+        SplitArgs(s.newFlags, source));
     EXPECT_EQ(stopped.status, 130) << context << ": the stopped split " << stopped.err;
     ExpectWholeOrRefused(dir, first, either, context + ", then a stopped split");
 
     // A split that runs to its end leaves the new set and nothing else.
     const CliResult again = Cli(SplitArgs(s.newFlags, source));
     ASSERT_EQ(again.status, 0) << context << again.err;
-    EXPECT_EQ(ListFolder(pieces), SetNames("s.bin", s.newSize, !HasFlag(s.newFlags, "--no-checksum"),
-                                           HasFlag(s.newFlags, "--batch")))
+    EXPECT_EQ(ListFolder(pieces),
+              SetNames("s.bin", s.newSize, !HasFlag(s.newFlags, "--no-checksum"), HasFlag(s.newFlags, "--batch")))
         << context;
     ExpectWholeOrRefused(dir, first, {&fresh}, context + ", then a whole split");
     if (::testing::Test::HasFailure()) break;
@@ -286,8 +285,7 @@ class Paused {
  public:
   // Starts fendrill-cli under strace, stopped (SIGSTOP) at the `when`-th of
   // `calls` touching `path`.
-  Paused(const std::string& path, const std::string& calls, int when, const std::vector<std::string>& args)
-      : io_() {
+  Paused(const std::string& path, const std::string& calls, int when, const std::vector<std::string>& args) : io_() {
     WriteFile(io_ / "in", "");
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -301,9 +299,17 @@ class Paused {
       const char* asan = std::getenv("ASAN_OPTIONS");
       const std::string options = std::string(asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
       ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-      std::vector<std::string> all = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", path,
-                                      "-e", "trace=" + calls,
-                                      "-e", "inject=" + calls + ":signal=SIGSTOP:when=" + std::to_string(when),
+      std::vector<std::string> all = {"strace",
+                                      "-f",
+                                      "-qq",
+                                      "-o",
+                                      "/dev/null",
+                                      "-P",
+                                      path,
+                                      "-e",
+                                      "trace=" + calls,
+                                      "-e",
+                                      "inject=" + calls + ":signal=SIGSTOP:when=" + std::to_string(when),
                                       FENDRILL_CLI_PATH};
       all.insert(all.end(), args.begin(), args.end());
       std::vector<char*> argv;
@@ -450,8 +456,9 @@ TEST(OlderPiecesPastAGap, AShorterResplitLeavesOnlyItsOwnSetWhereverTheOlderSetH
       {"gap right after the new count", {"g.bin.004"}, {}},
       {"gap further up", {"g.bin.006", "g.bin.007"}, {}},
       {"a stray piece far past the end", {}, {"g.bin.050", "g.bin.1000"}},
-      {"every piece past the new set but the last missing", {"g.bin.004", "g.bin.005", "g.bin.006",
-                                                              "g.bin.007", "g.bin.008"}, {}},
+      {"every piece past the new set but the last missing",
+       {"g.bin.004", "g.bin.005", "g.bin.006", "g.bin.007", "g.bin.008"},
+       {}},
   };
   for (const Case& c : cases) {
     for (const bool checksum : {true, false}) {
@@ -500,8 +507,8 @@ TEST(FileSizeLimit, ASplitOrMergePastTheLimitSaysTheFileIsTooLargeAndLeavesNothi
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
     if (replacing) WriteFile(dir / "out", "kept");
-    const Traced m = RunTraced({}, {"merge", "--quiet", "--yes", "-o", dir / "out", pieces + "/f.bin.001"},
-                               "ulimit -f 12 && ");
+    const Traced m =
+        RunTraced({}, {"merge", "--quiet", "--yes", "-o", dir / "out", pieces + "/f.bin.001"}, "ulimit -f 12 && ");
     EXPECT_EQ(m.status, 3) << m.err;
     EXPECT_TRUE(Contains(m.err, "文件太大")) << m.err;
     EXPECT_FALSE(Contains(m.out, "合并成功"));
@@ -521,8 +528,8 @@ TEST(FileSizeLimit, ASplitOrMergePastTheLimitSaysTheFileIsTooLargeAndLeavesNothi
 // written, but the set stays joinable and the next split does not take it.
 
 TEST(OutputsBesideTheSet, NoOutputNameMakesTheSetLookInterruptedOrIsRemovedByTheNextSplit) {
-  const char* names[] = {".h.bin.001.part", ".h.bin.duv.part", ".h.bin.sha256.part", ".h.bin.parts",
-                         ".h.bin.older", ".h.bin.placing"};
+  const char* names[] = {".h.bin.001.part", ".h.bin.duv.part", ".h.bin.sha256.part",
+                         ".h.bin.parts",    ".h.bin.older",    ".h.bin.placing"};
   for (const char* name : names) {
     for (const bool fromNameFile : {false, true}) {
       SCOPED_TRACE(std::string(name) + (fromNameFile ? " from the name file" : " from -o"));

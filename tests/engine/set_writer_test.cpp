@@ -49,8 +49,8 @@ class SetWriterTest : public ::testing::Test {
     fs::create_directory(folder);
     std::map<std::string, std::string> files;
     std::uint32_t seed = 1;
-    for (const char* name : {"w.bin.001", "w.bin.002", "w.bin.003", "w.bin.004", "w.bin.009", "w.bin.duv",
-                                    "w.bin.bat", "w.bin.sha256", "w.bin.par2", "w.bin.vol0+2.par2"}) {
+    for (const char* name : {"w.bin.001", "w.bin.002", "w.bin.003", "w.bin.004", "w.bin.009", "w.bin.duv", "w.bin.bat",
+                             "w.bin.sha256", "w.bin.par2", "w.bin.vol0+2.par2"}) {
       const std::string bytes = PatternBytes(100 + seed, seed);
       ++seed;
       WriteFile(folder + "/" + name, bytes);
@@ -245,11 +245,11 @@ TEST(SetFileNames, TheTitlesFilesAreKnownWhateverTheirNumberAndNothingElseIs) {
     const char* name;
     bool ofTheSet;
   } cases[] = {
-      {"t.001", true},       {"t.999", true},          {"t.1000", true},        {"t.duv", true},
-      {"t.bat", true},       {"t.sha256", true},       {"t.par2", true},        {"t.vol0+1.par2", true},
-      {"t.vol12+34.par2", true}, {"t.01", false},      {"t.0001", false},       {"t", false},
-      {"t.txt", false},      {"t.volx+1.par2", false}, {"t.vol1.par2", false},  {"tt.001", false},
-      {".t.parts", false},   {".t.placing", false},    {"u.001", false},        {"t.001.part", false},
+      {"t.001", true},           {"t.999", true},          {"t.1000", true},       {"t.duv", true},
+      {"t.bat", true},           {"t.sha256", true},       {"t.par2", true},       {"t.vol0+1.par2", true},
+      {"t.vol12+34.par2", true}, {"t.01", false},          {"t.0001", false},      {"t", false},
+      {"t.txt", false},          {"t.volx+1.par2", false}, {"t.vol1.par2", false}, {"tt.001", false},
+      {".t.parts", false},       {".t.placing", false},    {"u.001", false},       {"t.001.part", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsSetFileOf(c.name, "t"), c.ofTheSet) << c.name;
   for (const char* name : {".t.parts", ".t.older", ".t.placing"}) EXPECT_TRUE(IsWritersName(name, "t")) << name;
