@@ -58,7 +58,7 @@ class Splitter {
     if (const auto busy = OpenPiecesFolder()) {
       progress_->Hide();
       return *busy == SetWriter::Busy::Reading ? Refuse(Refusal::BeingRead, Said::BeingRead)
-                                                : Refuse(Refusal::BeingWritten, Said::BeingWritten);
+                                               : Refuse(Refusal::BeingWritten, Said::BeingWritten);
     }
     try {
       WriteSet();

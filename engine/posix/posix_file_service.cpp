@@ -375,8 +375,7 @@ class PosixFolder final : public Folder {
     if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) Fail(shownPath);
   }
 
-  void MoveTo(const std::string& name, Folder& into, const std::string& toName,
-              const std::string& shownPath) override {
+  void MoveTo(const std::string& name, Folder& into, const std::string& toName, const std::string& shownPath) override {
     const PlatformHandle other = into.Handle();
     if (!other.valid()) ThrowFileError(shownPath, FileFault::Invalid);
     if (::renameat(fd_, name.c_str(), static_cast<int>(other.value), toName.c_str()) != 0) Fail(shownPath);
@@ -396,9 +395,7 @@ class PosixFolder final : public Folder {
     return std::make_unique<PosixFolder>(fd, shown);
   }
 
-  bool RemoveSubfolder(const std::string& name) override {
-    return ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0;
-  }
+  bool RemoveSubfolder(const std::string& name) override { return ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0; }
 
   PlatformHandle Handle() const override { return {fd_}; }
 

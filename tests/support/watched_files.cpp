@@ -33,8 +33,7 @@ class WatchedFolder final : public Folder {
     owner_.Note("Folder.HeldForReading", false);
     return real_->HeldForReading();
   }
-  void MoveTo(const std::string& name, Folder& into, const std::string& toName,
-              const std::string& shownPath) override {
+  void MoveTo(const std::string& name, Folder& into, const std::string& toName, const std::string& shownPath) override {
     owner_.Note("Folder.MoveTo " + name + " " + into.ShownPath() + " " + toName, false);
     real_->MoveTo(name, into, toName, shownPath);
   }
