@@ -44,10 +44,11 @@ struct Traced {
   bool injected = false;
 };
 
-// fendrill-cli run from / with empty standard input, under `strace` with the
-// given options when there are any, after `shellPrefix` (a ulimit, say).
+// fendrill-cli run from / with standard input empty or read from the file
+// `input`, under `strace` with the given options when there are any, after
+// `shellPrefix` (a ulimit, say).
 Traced RunTraced(const std::vector<std::string>& straceOptions, const std::vector<std::string>& args,
-                 const std::string& shellPrefix = "") {
+                 const std::string& shellPrefix = "", const std::string& input = "") {
   TempDir io;
   WriteFile(io / "in", "");
   std::string cmd = "cd / && " + shellPrefix + "timeout -s KILL 120 ";
@@ -61,7 +62,8 @@ Traced RunTraced(const std::vector<std::string>& straceOptions, const std::vecto
   }
   cmd += ShellQuote(FENDRILL_CLI_PATH);
   for (const auto& a : args) cmd += " " + ShellQuote(a);
-  cmd += " <" + ShellQuote(io / "in") + " >" + ShellQuote(io / "out") + " 2>" + ShellQuote(io / "err");
+  cmd += " <" + ShellQuote(input.empty() ? io / "in" : input) + " >" + ShellQuote(io / "out") + " 2>" +
+         ShellQuote(io / "err");
   // bash for ulimit -f in 1024-byte blocks whatever /bin/sh is.
   const int raw = std::system(("bash -c " + ShellQuote(cmd)).c_str());
   Traced r;
@@ -150,6 +152,8 @@ struct Scenario {
   std::vector<std::string> olderFlags;
   std::uint64_t newSize;
   std::vector<std::string> newFlags;
+  // The new set is cut from standard input (split --name TITLE -).
+  bool streamed = false;
 };
 
 struct Injection {
@@ -168,6 +172,7 @@ const Scenario kScenarios[] = {
     {"older_set_with_checksums_new_without", 8500, {}, 5000, {"--no-checksum"}},
     {"same_shape_neither_with_checksums", 5000, {"--no-checksum"}, 5000, {"--no-checksum"}},
     {"shorter_older_set", 3000, {}, 6100, {}},
+    {"stream_over_a_longer_older_set", 8500, {}, 5000, {}, true},
 };
 
 const Injection kInjections[] = {
@@ -219,6 +224,14 @@ TEST_P(KillPoints, EveryPointLeavesOneWholeSetOrARefusalAndTheNextSplitsRepairIt
     fs::remove_all(pieces);
     if (!older.empty()) fs::copy(template_, pieces, fs::copy_options::recursive);
   };
+  // The new split: of the source, or of its bytes on standard input into
+  // the same folder.
+  std::vector<std::string> newSplit = SplitArgs(s.newFlags, source);
+  if (s.streamed) {
+    newSplit = SplitArgs(s.newFlags, "-");
+    newSplit.insert(newSplit.end() - 2, {"--name", "s.bin", "-d", dir.path().string()});
+  }
+  const std::string newInput = s.streamed ? source : "";
 
   bool reachedTheEnd = false;
   for (int n = 1; n <= 600 && !reachedTheEnd; ++n) {
@@ -226,7 +239,7 @@ TEST_P(KillPoints, EveryPointLeavesOneWholeSetOrARefusalAndTheNextSplitsRepairIt
     const std::string when = std::to_string(n) + (inj.fromThenOn ? "+" : "");
     const Traced r = RunTraced({"-e", std::string("trace=") + inj.calls, "-e",
                                 std::string("inject=") + inj.calls + ":" + inj.fault + ":when=" + when},
-                               SplitArgs(s.newFlags, source));
+                               newSplit, "", newInput);
     const std::string context =
         std::string(inj.name) + " #" + std::to_string(n) + " (split status " + std::to_string(r.status) + ")";
     if (!r.injected) {
@@ -257,12 +270,12 @@ TEST_P(KillPoints, EveryPointLeavesOneWholeSetOrARefusalAndTheNextSplitsRepairIt
     // one whole set or a refusal.
     const Traced stopped = RunTraced(
         {"-P", source, "-e", "trace=read,copy_file_range", "-e", "inject=read,copy_file_range:signal=SIGINT:when=1"},
-        SplitArgs(s.newFlags, source));
+        newSplit, "", newInput);
     EXPECT_EQ(stopped.status, 130) << context << ": the stopped split " << stopped.err;
     ExpectWholeOrRefused(dir, first, either, context + ", then a stopped split");
 
     // A split that runs to its end leaves the new set and nothing else.
-    const CliResult again = Cli(SplitArgs(s.newFlags, source));
+    const CliResult again = RunCli(newSplit, s.streamed ? fresh : "");
     ASSERT_EQ(again.status, 0) << context << again.err;
     EXPECT_EQ(ListFolder(pieces),
               SetNames("s.bin", s.newSize, !HasFlag(s.newFlags, "--no-checksum"), HasFlag(s.newFlags, "--batch")))
