@@ -155,12 +155,10 @@ class Folder {
                                               std::optional<unsigned> mode) = 0;
   // Removes the file `name`; a missing one is fine.
   virtual void Remove(const std::string& name) = 0;
-  // Renames `from` to `to` within the folder, atomically replacing `to`
-  // (a link there is replaced, not followed). Errors name `shownPath`.
-  virtual void Rename(const std::string& from, const std::string& to, const std::string& shownPath) = 0;
-  // Moves `name` from this folder to `toName` in `into`, a folder held by
-  // the same service on the same volume, atomically replacing `toName` (a
-  // link there is replaced, not followed). Errors name `shownPath`.
+  // Moves `name` from this folder to `toName` in `into` (this folder or
+  // another held by the same service on the same volume), atomically
+  // replacing `toName` (a link there is replaced, not followed). Errors name
+  // `shownPath`.
   virtual void MoveTo(const std::string& name, Folder& into, const std::string& toName,
                       const std::string& shownPath) = 0;
   // The folder `name` in this one, made when it is missing, and held. A link

@@ -371,10 +371,6 @@ class PosixFolder final : public Folder {
     if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) Fail(JoinPath(path_, name));
   }
 
-  void Rename(const std::string& from, const std::string& to, const std::string& shownPath) override {
-    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) Fail(shownPath);
-  }
-
   void MoveTo(const std::string& name, Folder& into, const std::string& toName, const std::string& shownPath) override {
     const PlatformHandle other = into.Handle();
     if (!other.valid()) ThrowFileError(shownPath, FileFault::Invalid);

@@ -59,10 +59,6 @@ class WatchedFolder final : public Folder {
     owner_.Note("Folder.Remove " + name, false);
     real_->Remove(name);
   }
-  void Rename(const std::string& from, const std::string& to, const std::string& shownPath) override {
-    owner_.Note("Folder.Rename " + from + " " + to, false);
-    real_->Rename(from, to, shownPath);
-  }
   std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
                                               unsigned mode) override {
     owner_.Note("Folder.CreateOutput " + name, false);
