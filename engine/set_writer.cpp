@@ -13,8 +13,9 @@ bool AllDigits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "<title>.par2" and "<title>.vol<k>+<n>.par2".
-bool IsRecoveryFileOf(const std::string& name, const std::string& title) {
+// "<title>.par2" and "<title>.vol<k>+<n>.par2": the recovery files a set may
+// carry.
+bool IsRecoveryNameOf(const std::string& name, const std::string& title) {
   if (name == title + ".par2") return true;
   const std::string head = title + ".", tail = ".par2";
   if (name.size() < head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
@@ -38,7 +39,7 @@ bool IsWritersName(const std::string& name, const std::string& title) {
 
 bool IsSetFileOf(const std::string& name, const std::string& title) {
   return IsPieceNameOf(name, title) || name == NameFileName(title) || name == SelfMergeFileName(title) ||
-         name == ManifestFileName(title) || IsRecoveryFileOf(name, title);
+         name == ManifestFileName(title) || IsRecoveryNameOf(name, title);
 }
 
 std::unique_ptr<SetWriter> SetWriter::Open(FileService& files, const std::string& path, const std::string& title,
