@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
 #else
   fendrill::ui::CFendrillApp app(argc, argv);
   EndAtFirstPaint end;
-  // The window layer makes the Qt application inside the program's own.
+  // The window layer's application object has made the QApplication.
   QCoreApplication::instance()->installEventFilter(&end);
   app.InitInstance();
 #endif
