@@ -129,8 +129,9 @@ class Splitter {
     return std::nullopt;
   }
 
-  // The checksum pass: piece k's digest is job k - 1 of `hashes_`, in
-  // whichever pass hashes it. A file's own bytes are hashed from the source
+  // The checksum pass: piece k's digest is job k - 1 of `hashes_`, and a
+  // RangeBytesHook given to the pool sees piece k's bytes as job k - 1's,
+  // each once and in order. A file's own bytes are hashed from the source
   // beside the copy (its pages are cached, where a piece's may be fresh
   // pages or shared blocks never read); a stream's from each piece, right
   // behind its writer.
