@@ -182,35 +182,77 @@ TEST(PageBoxes, TheTabStripStaysUsable) {
   EXPECT_TRUE(W(dlg->SplitPage())->isEnabled());
 }
 
-// A box that an operation raises while it runs: the tab strip and the log
-// take clicks, the other operation page does not start a second one.
-TEST(PageBoxes, AnOperationsBoxLeavesTheTabsUsable) {
+// The boxes an operation raises: a notice (a refusal) holds the whole window,
+// so a click on a tab switches nothing under it; the outcome holds only its
+// page: the tab strip, the log and the other operation page take clicks, and
+// that page starts no second operation while this one has not ended. Every
+// box is wide enough for its caption.
+struct HoldCase {
+  const char* name;
+  const char* pieceSize;
+  const char* text;
+  bool holdsWholeWindow;
+};
+
+class OperationBoxes : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(OperationBoxes, HoldWhatTheyShould) {
+  const HoldCase& c = GetParam();
   TempDir dir;
   WriteFile(dir / "small.bin", PatternBytes(5000));
+  WriteFile(dir / "a.001", std::string(1024, 'x'));
+  WriteFile(dir / "a.002", "tail");
   ScriptedChooser chooser;
   auto dlg = MakeMain();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  // The merge page holds a set, ready to be joined.
+  {
+    BoxAnswers none;
+    dlg->MergePage().OpenSet(dir / "a.001");
+  }
+  QPushButton* mergeStart = Item<QPushButton>(dlg->MergePage(), merge::kStart);
+  ASSERT_TRUE(mergeStart->isEnabled());
   chooser.picks.push_back(QS(dir / "small.bin"));
   QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), Qt::LeftButton);
-  QTest::keyClicks(Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize), "0");
-  bool stripEnabled = false, logEnabled = false, mergeEnabled = true;
-  int indexDuringBox = -1;
+  QTest::keyClicks(Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize), c.pieceSize);
+
+  QString text, caption;
+  bool windowEnabled = false, splitEnabled = true, stripEnabled = false, logEnabled = false, mergeEnabled = false;
+  bool mergeStartEnabled = true;
+  int indexDuringBox = -1, boxWidth = 0, captionWidth = 0;
   WhenUp<QMessageBox> whenUp([&](QMessageBox* box) {
+    text = box->text();
+    caption = box->windowTitle();
+    boxWidth = box->width();
+    captionWidth = box->fontMetrics().horizontalAdvance(caption);
+    windowEnabled = W(*dlg)->isEnabled();
+    splitEnabled = W(dlg->SplitPage())->isEnabled();
     stripEnabled = Tabs(*dlg)->isEnabled();
     logEnabled = W(dlg->LogPage())->isEnabled();
     mergeEnabled = W(dlg->MergePage())->isEnabled();
-    QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(2).center());
+    mergeStartEnabled = mergeStart->isEnabled();
+    QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(1).center());
     indexDuringBox = Tabs(*dlg)->currentIndex();
     box->buttons().front()->click();
   });
   QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kStart), Qt::LeftButton);
   ASSERT_TRUE(whenUp.Done());
-  EXPECT_TRUE(stripEnabled);
-  EXPECT_TRUE(logEnabled);
-  EXPECT_FALSE(mergeEnabled);
-  EXPECT_EQ(indexDuringBox, 2);
-  EXPECT_TRUE(W(dlg->MergePage())->isEnabled() && W(dlg->SplitPage())->isEnabled());
+  EXPECT_EQ(text, U(c.text));
+  EXPECT_EQ(windowEnabled, !c.holdsWholeWindow);
+  EXPECT_FALSE(splitEnabled);
+  EXPECT_EQ(stripEnabled && logEnabled && mergeEnabled, !c.holdsWholeWindow);
+  EXPECT_FALSE(mergeStartEnabled);
+  EXPECT_EQ(indexDuringBox, c.holdsWholeWindow ? 0 : 1);
+  EXPECT_GE(boxWidth, captionWidth + 100) << caption.toStdString();
+  // All usable again; the merge page can start its set.
+  EXPECT_TRUE(W(*dlg)->isEnabled() && W(dlg->MergePage())->isEnabled() && W(dlg->SplitPage())->isEnabled());
+  EXPECT_TRUE(mergeStart->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, OperationBoxes,
+                         ::testing::Values(HoldCase{"a_notice_holds_the_window", "0", "子文件大小不能为0", true},
+                                           HoldCase{"the_outcome_holds_its_page", "1", "分割成功", false}),
+                         CaseName());
 
 // `fendrill FILE` and `fendrill NAME.001`: the name's .001 decides the page.
 TEST(FileArguments, OpenTheSplitOrTheMergePage) {
@@ -259,6 +301,8 @@ struct DropCase {
   int tab;
   std::vector<const char*> urls;  // relative to the folder; "http:" ones as they stand
   bool accepted;
+  // What the drag source offers; a file manager offers a move by default.
+  Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
 };
 
 class Drops : public ::testing::TestWithParam<DropCase> {};
@@ -283,12 +327,21 @@ TEST_P(Drops, AcceptedOrRefused) {
   mime.setUrls(urls);
   // Over a field of the page as well as over its background.
   const QPoint over = ui::QtControl(page, c.tab == 0 ? split::kPath : merge::kPath).geometry().center();
-  QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QDragEnterEvent enter(over, c.offered, &mime, Qt::LeftButton, {});
   QApplication::sendEvent(W(page), &enter);
   EXPECT_EQ(enter.isAccepted(), c.accepted);
-  QDropEvent drop(QPointF(over), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QDragMoveEvent move(over, c.offered, &mime, Qt::LeftButton, {});
+  QApplication::sendEvent(W(page), &move);
+  EXPECT_EQ(move.isAccepted(), c.accepted);
+  QDropEvent drop(QPointF(over), c.offered, &mime, Qt::LeftButton, {});
   QApplication::sendEvent(W(page), &drop);
   EXPECT_EQ(drop.isAccepted(), c.accepted);
+  if (c.accepted) {
+    // Taken as a copy, whatever the source proposed: the source keeps its file.
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  }
   EXPECT_TRUE(boxes.boxes.empty());
   const QString path = Text(page, c.tab == 0 ? split::kPath : merge::kPath);
   if (!c.accepted) {
@@ -312,6 +365,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"split_refuses_two_files", 0, {"report.doc", "a.001"}, false},
                       DropCase{"split_refuses_a_missing_file", 0, {"gone.doc"}, false},
                       DropCase{"split_refuses_a_web_address", 0, {"http://example.org/x.doc"}, false},
+                      DropCase{"split_takes_a_copy_only_drag", 0, {"report.doc"}, true, Qt::CopyAction},
+                      DropCase{"split_refuses_a_move_only_drag", 0, {"report.doc"}, false, Qt::MoveAction},
                       DropCase{"merge_takes_a_first_piece", 1, {"a.001"}, true},
                       DropCase{"merge_refuses_a_later_piece", 1, {"a.002"}, false},
                       DropCase{"merge_refuses_another_file", 1, {"report.doc"}, false},

@@ -393,25 +393,35 @@ void CLayoutDialog::Peer::paintEvent(QPaintEvent*) {
   m_owner.OnPaint(dc);
 }
 
+namespace {
+
+// A dropped file is only read: it is taken as a copy whatever the source
+// proposes, so that no source deletes the user's file after a "move".
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void CLayoutDialog::Peer::dragEnterEvent(QDragEnterEvent* event) {
   const auto file = DraggedFile(event->mimeData());
-  if (file && isEnabled() && m_owner.OnCanDropFile(ToUtf8(*file))) event->acceptProposedAction();
-  else event->ignore();
+  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file)) || !AcceptAsCopy(event)) event->ignore();
 }
 
 void CLayoutDialog::Peer::dragMoveEvent(QDragMoveEvent* event) {
   const auto file = DraggedFile(event->mimeData());
-  if (file && isEnabled() && m_owner.OnCanDropFile(ToUtf8(*file))) event->acceptProposedAction();
-  else event->ignore();
+  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file)) || !AcceptAsCopy(event)) event->ignore();
 }
 
 void CLayoutDialog::Peer::dropEvent(QDropEvent* event) {
   const auto file = DraggedFile(event->mimeData());
-  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file))) {
+  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file)) || !AcceptAsCopy(event)) {
     event->ignore();
     return;
   }
-  event->acceptProposedAction();
   m_owner.OnDropFile(ToUtf8(*file));
 }
 
