@@ -4,6 +4,7 @@
 // tooltip and copy, accessible names and icons at any size.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "drop_down_list.h"
 #include "file_chooser.h"
 #include "layouts.h"
 #include "resources.h"
@@ -100,6 +102,78 @@ TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {
     EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->currentText()), textRect.width())
         << unit->currentText().toStdString();
   }
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of `image` inside `rect` of `colour`, or within `tolerance` of it in
+// every channel (a style may shade a highlight).
+int CountColour(const QImage& image, const QRect& rect, const QColor& colour, int tolerance = 0) {
+  int n = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) n += Near(QColor(image.pixel(x, y)), colour, tolerance);
+  return n;
+}
+
+// The open list: every unit read whole, the current one on a highlight with
+// its text in the highlight's own text colour, whatever the palette.
+TEST(UnitList, TheOpenListShowsEveryUnitWholeOnAVisibleHighlight) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QComboBox* unit = Item<QComboBox>(dlg->SplitPage(), split::kUnit);
+  for (int current = 0; current < unit->count(); ++current) {
+    unit->setCurrentIndex(current);
+    unit->showPopup();
+    QAbstractItemView* list = unit->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QCoreApplication::processEvents();
+    const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette palette = list->palette();
+    for (int i = 0; i < unit->count(); ++i) {
+      const QModelIndex index = list->model()->index(i, 0);
+      const QRect item = list->visualRect(index);
+      EXPECT_GE(item.width(), list->fontMetrics().horizontalAdvance(unit->itemText(i)) + 8)
+          << unit->itemText(i).toStdString();
+      EXPECT_TRUE(list->viewport()->rect().contains(item)) << unit->itemText(i).toStdString();
+      if (i != current) continue;
+      const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+      const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+      ASSERT_NE(highlight, text);
+      EXPECT_GT(CountColour(shown, item, highlight, 24), item.width() * item.height() / 2) << "no highlight";
+      // The text on it: pixels of neither the highlight nor the list's base.
+      int ink = 0;
+      for (int y = item.top(); y <= item.bottom(); ++y)
+        for (int x = item.left(); x <= item.right(); ++x) {
+          const QColor c(shown.pixel(x, y));
+          ink += !Near(c, highlight, 24) && !Near(c, palette.color(QPalette::Base), 24);
+        }
+      EXPECT_GT(ink, 10) << "the current item's text does not show";
+    }
+    unit->hidePopup();
+  }
+}
+
+// The closed list draws its arrow, and a focused list shows that it has the
+// focus.
+TEST(UnitList, TheClosedListDrawsItsArrowAndShowsFocus) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QApplication::setActiveWindow(W(*dlg));
+  auto* unit = Item<ui::CDropDownList>(dlg->SplitPage(), split::kUnit);
+  Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize)->setFocus();
+  const QImage unfocused = Grab(*unit);
+  const QColor glyph = unit->palette().color(QPalette::Active, QPalette::ButtonText);
+  EXPECT_GE(CountColour(unfocused, unit->ArrowRect(), glyph), 9) << "no arrow glyph";
+  unit->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(unit->hasFocus());
+  const QImage focused = Grab(*unit);
+  EXPECT_NE(focused, unfocused);
+  const QColor highlight = unit->palette().color(QPalette::Active, QPalette::Highlight);
+  EXPECT_GT(CountColour(focused, unit->TextRect(), highlight), unit->TextRect().width() * 4);
+  EXPECT_EQ(CountColour(unfocused, unit->TextRect(), highlight), 0);
 }
 
 // Tab from a page's last control comes back to its first; Shift+Tab from the
@@ -469,6 +543,32 @@ TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
   EXPECT_EQ(CaptionZones(*dlg)[0]->accessibleName(), U("最小化"));
   EXPECT_EQ(CaptionZones(*dlg)[1]->accessibleName(), U("关闭"));
   EXPECT_EQ(CaptionZones(*dlg)[0]->geometry(), QRect(395, 0, 22, 21));
+  // What Qt's accessible interfaces, and so AT-SPI, are told: labels are
+  // labels, the caption's zones buttons, the unit list has its own name and
+  // its unit as value.
+  for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{&dlg->SplitPage(), &dlg->MergePage()}) {
+    for (QWidget* w : ui::QtControls(*page)) {
+      auto* label = qobject_cast<ui::CStaticText*>(w);
+      if (!label) continue;
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+      ASSERT_NE(iface, nullptr);
+      EXPECT_EQ(iface->role(), QAccessible::StaticText) << label->text().toStdString();
+      EXPECT_EQ(iface->text(QAccessible::Name), label->text());
+    }
+  }
+  for (QWidget* zone : CaptionZones(*dlg)) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(zone);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), zone->accessibleName());
+  }
+  QAccessibleInterface* unit = QAccessible::queryAccessibleInterface(Item<QComboBox>(dlg->SplitPage(), split::kUnit));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->role(), QAccessible::ComboBox);
+  EXPECT_EQ(unit->text(QAccessible::Name), U("子文件大小"));
+  EXPECT_EQ(unit->text(QAccessible::Value), "KB");
+  ASSERT_NE(unit->actionInterface(), nullptr);
+  EXPECT_TRUE(unit->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   // A label changed later is read with its new text.
   ui::CStaticText label(U("旧"));
   label.setText(U("新"));
