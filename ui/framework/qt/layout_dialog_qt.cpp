@@ -225,6 +225,7 @@ bool CLayoutDialog::Peer::Build(QWidget* parent, Qt::WindowFlags flags) {
     QWidget* w = MakeControl(c);
     w->setGeometry(ToQt(DuRectToPx(c.x, c.y, c.width, c.height)));
     if (c.kind == Kind::DropDownList) w->resize(w->width(), kDropDownHeightPx);
+    if (auto* label = qobject_cast<CStaticText*>(w)) label->FitTextHeight();
     if (Has(c, layout::kDisabled)) w->setEnabled(false);
     if (c.id != layout::kStatic) m_byId[c.id] = w;
     m_controls.push_back(w);
