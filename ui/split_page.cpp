@@ -98,22 +98,23 @@ void CSplitPage::OnStartSplit() {
   const std::uint32_t sizeValue = ReadPieceSizeField(GetItemText(split::kPieceSize));
   const int unit = GetCurSel(split::kUnit);
 
-  const OperationOutcome outcome =
-      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
-        SplitRequest request{
-            .files = m_files,
-            .source = *m_fileSource,
-            .sourceName = m_strSourceName,
-            .pieceSize = PieceSizeBytes(sizeValue, unit),
-            .createBatch = m_bCreateBatch,
-            .progress = sinks.progress,
-            .reporter = sinks.reporter,
-            .log = sinks.log,
-            .stop = sinks.stop,
-        };
-        return static_cast<OperationOutcome>(SplitFile(request));
-      });
-  if (outcome != OperationOutcome::Finished) return;
+  const std::optional<OperationOutcome> outcome = UnlessOutOfMemory(m_prompter, texts::kSplitNoMemory, [&] {
+    return m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
+      SplitRequest request{
+          .files = m_files,
+          .source = *m_fileSource,
+          .sourceName = m_strSourceName,
+          .pieceSize = PieceSizeBytes(sizeValue, unit),
+          .createBatch = m_bCreateBatch,
+          .progress = sinks.progress,
+          .reporter = sinks.reporter,
+          .log = sinks.log,
+          .stop = sinks.stop,
+      };
+      return static_cast<OperationOutcome>(SplitFile(request));
+    });
+  });
+  if (!outcome || *outcome != OperationOutcome::Finished) return;
 
   // The split is done with the source: let it go.
   m_fileSource.reset();

@@ -502,6 +502,99 @@ TEST_F(WorkerRun, KeysAndACloseDuringTheOutcomeAskNothingAndKeepTheSet) {
   EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
 }
 
+// The memory an operation copies through cannot be had: the file layer says
+// NoMemory (as the copy buffer does), or an allocation fails outright. The
+// page says so in its own words, writes nothing, keeps its fields, and a
+// second try once memory is there succeeds.
+class OutOfMemoryFiles : public WatchedFiles {
+ public:
+  enum Failure { kNone, kFileLayer, kAllocation };
+  std::atomic<Failure> failure{kNone};
+  void Called(const std::string& call, bool) override {
+    if (call != "CopyFast") return;
+    if (failure == kFileLayer) ThrowFileError("buffer", FileFault::NoMemory);
+    if (failure == kAllocation) throw std::bad_alloc();
+  }
+};
+
+struct MemoryCase {
+  const char* name;
+  bool merge;
+  OutOfMemoryFiles::Failure failure;
+  const char* text;
+};
+
+class NoMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(NoMemory, IsSaidWritesNothingAndKeepsTheFields) {
+  const MemoryCase& c = GetParam();
+  TempDir dir;
+  OutOfMemoryFiles files;
+  BoxAnswers boxes;
+  ui::CMainDlg dlg{files};
+  dlg.CreateTopLevel();
+  W(dlg)->show();
+  ui::CLayoutDialog* page = nullptr;
+  std::vector<int> fields;
+  QPushButton* start = nullptr;
+  std::string written;
+  const std::string joined = PatternBytes(2348, 3);
+  if (c.merge) {
+    WriteFile(dir / "a.001", joined.substr(0, 1024));
+    WriteFile(dir / "a.002", joined.substr(1024, 1024));
+    WriteFile(dir / "a.003", joined.substr(2048));
+    WriteFile(dir / "a.duv", "a.bin");
+    Tabs(dlg)->setCurrentIndex(1);
+    dlg.MergePage().OpenSet(dir / "a.001");
+    page = &dlg.MergePage();
+    fields = {merge::kPath, merge::kPieceCount, merge::kMergedName, merge::kMergedSize};
+    start = Item<QPushButton>(dlg.MergePage(), merge::kStart);
+    written = dir / "a.bin";
+  } else {
+    WriteFile(dir / "s.bin", joined);
+    dlg.SplitPage().ChooseSource(dir / "s.bin");
+    QTest::keyClicks(Item<QLineEdit>(dlg.SplitPage(), split::kPieceSize), "1");
+    page = &dlg.SplitPage();
+    fields = {split::kPath, split::kSourceSize, split::kPieceSize, split::kExpectedCount};
+    start = Item<QPushButton>(dlg.SplitPage(), split::kStart);
+    written = dir / "s.bin子文件";
+  }
+  ASSERT_TRUE(boxes.boxes.empty());
+  std::vector<QString> before;
+  for (int id : fields) before.push_back(Text(*page, id));
+  const std::vector<std::string> folderBefore = ListFolder(dir.path());
+
+  files.failure = c.failure;
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U(c.text));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
+  EXPECT_EQ(boxes.boxes[0].holds, ui::BoxHolds::TopLevel);
+  EXPECT_EQ(ListFolder(dir.path()), folderBefore);
+  EXPECT_FALSE(std::filesystem::exists(written));
+  for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(Text(*page, fields[i]), before[i]) << fields[i];
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 0);
+  EXPECT_FALSE(W(c.merge ? dlg.MergePage().ProgressWindow() : dlg.SplitPage().ProgressWindow())->isVisible());
+
+  // With memory to be had, the same press goes through.
+  files.failure = OutOfMemoryFiles::kNone;
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  EXPECT_TRUE(std::filesystem::exists(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, NoMemory,
+    ::testing::Values(MemoryCase{"split_file_layer", false, OutOfMemoryFiles::kFileLayer, "没有足够的内存来进行分割操作"},
+                      MemoryCase{"split_allocation", false, OutOfMemoryFiles::kAllocation, "没有足够的内存来进行分割操作"},
+                      MemoryCase{"merge_file_layer", true, OutOfMemoryFiles::kFileLayer, "内存不足，不能进行合并操作"},
+                      MemoryCase{"merge_allocation", true, OutOfMemoryFiles::kAllocation, "内存不足，不能进行合并操作"}),
+    CaseName());
+
 // What the worker says reaches the window a whole step at a time: the window
 // shows itself with its first step, a range empties the bar, and the last
 // step is painted before the window hides.
