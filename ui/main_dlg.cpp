@@ -60,6 +60,8 @@ bool CMainDlg::OnInitDialog() {
   m_runner.SetBusyItems(std::move(busy));
   // While an operation's box is up: everything but the two pages that run one.
   m_runner.SetPassiveItems({{this, main::kTabStrip}, {&m_logPage}, {&m_aboutPage}});
+  m_runner.SetOperationPage(&m_splitPage, split::kStart);
+  m_runner.SetOperationPage(&m_mergePage, merge::kStart);
 
   // The caption strip is painted: zones that take no input give its two
   // parts their names.
