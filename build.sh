@@ -17,7 +17,7 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 # package tests drive, the validators they run (lintian on the package,
 # bash-completion for the completion), and the screenshot tools.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
+appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales strace"
 
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold

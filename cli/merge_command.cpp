@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <optional>
 
 #include "command_line.h"
@@ -41,9 +43,17 @@ int RunMerge(int argc, char** argv) {
   std::unique_ptr<OpenFile> stream;
   if (toStandardOutput) {
     // Standard output carries the joined bytes and nothing else.
+    if (WasClosedAtStart(STDOUT_FILENO)) {
+      ReportFileError(ClosedStreamError(STDOUT_FILENO));
+      return kExitFileError;
+    }
     stream = StandardOutput();
     prompter.InformOnStandardError();
     log.OnStandardError();
+  }
+  if (quiet) {
+    prompter.HoldOutcome();
+    log.Silence();
   }
   TerminalDiscoverySink sink;
   const StopOnSignals signals;
@@ -67,7 +77,7 @@ int RunMerge(int argc, char** argv) {
         .log = log,
         .stop = &signals.signal(),
     });
-    return OutcomeStatus(outcome);
+    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(outcome));
   });
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <variant>
 
+#include <unistd.h>
+
 #include "command_line.h"
 #include "error_report.h"
 #include "progress_bar.h"
@@ -26,9 +28,9 @@ struct ParsedSize {
 };
 enum class SizeProblem { Unreadable, TooLarge };
 
-// "700MB", "64kb", "4G", "1000B", "12" (KB) in bytes. The number is at most
-// the window's size field's largest, in its unit; in gigabytes, what is that
-// many megabytes.
+// "700MB", "64kb", "4G", "1000B", "4096" (bytes, as a terminal user's other
+// tools read a bare size), in bytes. The number is at most the window's size
+// field's largest, in its unit; in gigabytes, what is that many megabytes.
 std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
@@ -38,10 +40,10 @@ std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   std::uint64_t unitBytes;
   std::uint64_t factor = 1;
-  if (unit.empty() || unit == "KB" || unit == "K" || unit == "KIB") unitBytes = 1ull << 10;
+  if (unit == "KB" || unit == "K" || unit == "KIB") unitBytes = 1ull << 10;
   else if (unit == "MB" || unit == "M" || unit == "MIB") unitBytes = 1ull << 20;
   else if (unit == "GB" || unit == "G" || unit == "GIB") unitBytes = 1ull << 30, factor = 1024;
-  else if (unit == "B" || unit == "BYTE") unitBytes = 1;
+  else if (unit.empty() || unit == "B" || unit == "BYTE") unitBytes = 1;
   else return SizeProblem::Unreadable;
   std::uint64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + digits, value);
@@ -93,6 +95,10 @@ int RunSplit(int argc, char** argv) {
   }
   std::unique_ptr<OpenFile> input;
   if (streamed) {
+    if (WasClosedAtStart(STDIN_FILENO)) {
+      ReportFileError(ClosedStreamError(STDIN_FILENO));
+      return kExitFileError;
+    }
     input = StandardInput();
   } else {
     Opened source = files.OpenReadExclusive(path);
@@ -108,9 +114,13 @@ int RunSplit(int argc, char** argv) {
   TerminalPrompter prompter(false, &progress);
   ReporterFor reporter(prompter);
   StdoutLog log;
+  if (quiet) {
+    prompter.HoldOutcome();
+    log.Silence();
+  }
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
-    return OutcomeStatus(SplitFile({
+    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(SplitFile({
         .files = files,
         .source = *input,
         .sourceName = streamed ? *name : BaseName(path),
@@ -123,7 +133,7 @@ int RunSplit(int argc, char** argv) {
         .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),
-    }));
+    })));
   });
 }
 

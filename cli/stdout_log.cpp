@@ -5,6 +5,7 @@
 namespace fendrill::cli {
 
 void StdoutLog::Append(const std::string& timeText, const std::string& description) {
+  if (silent_) return;
   // The description's tabs are its own; everything between them is escaped.
   std::string line = timeText;
   std::size_t at = 0;

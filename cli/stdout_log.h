@@ -13,9 +13,12 @@ class StdoutLog : public OperationLog {
   void Append(const std::string& timeText, const std::string& description) override;
   // The record goes to standard error: standard output carries data.
   void OnStandardError() { onStderr_ = true; }
+  // --quiet: the record is not printed.
+  void Silence() { silent_ = true; }
 
  private:
   bool onStderr_ = false;
+  bool silent_ = false;
 };
 
 }  // namespace fendrill::cli

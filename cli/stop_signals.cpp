@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <atomic>
 #include <iterator>
 
 namespace fendrill::cli {
@@ -22,7 +23,21 @@ bool g_installed[std::size(kStopSignals)] = {};
 // the signal came just before it began.
 int g_wake[2] = {-1, -1};
 
+// How many StopOnSignals live: the first installs, the last restores.
+int g_users = 0;
+
+// Set by EndAtOnceOnStop; the text is in place before the flag is. A plain
+// array: it outlives every destructor a late signal could race.
+char g_farewell[512];
+std::size_t g_farewellSize = 0;
+volatile std::sig_atomic_t g_endAtOnce = 0;
+
 extern "C" void OnStopSignal(int number) {
+  if (g_endAtOnce) {
+    // write and _exit only: both are safe in a handler.
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, g_farewell, g_farewellSize);
+    ::_exit(128 + number);
+  }
   g_signal = number;
   g_stop.Request();
   if (g_wake[1] >= 0) {
@@ -35,6 +50,7 @@ extern "C" void OnStopSignal(int number) {
 }  // namespace
 
 StopOnSignals::StopOnSignals() {
+  if (g_users++ > 0) return;
   if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     struct sigaction now {};
@@ -51,6 +67,7 @@ StopOnSignals::StopOnSignals() {
 }
 
 StopOnSignals::~StopOnSignals() {
+  if (--g_users > 0) return;
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
     if (g_installed[i]) ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
     g_installed[i] = false;
@@ -70,6 +87,12 @@ bool WaitForDescriptor(int fd, short events) {
     if (wake >= 0 && (fds[1].revents & POLLIN)) return false;
     if (fds[0].revents) return true;
   }
+}
+
+void EndAtOnceOnStop(std::string farewell) {
+  g_farewellSize = farewell.copy(g_farewell, sizeof g_farewell);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_endAtOnce = 1;
 }
 
 const StopSignal& StopOnSignals::signal() const { return g_stop; }

@@ -19,6 +19,10 @@ void TerminalPrompter::Notify(const std::string& text) {
 
 void TerminalPrompter::Inform(const std::string& text, const std::string&) {
   ClearBar();
+  if (holdOutcome_) {
+    held_ = text;
+    return;
+  }
   const std::string line = EscapeForTerminal(text) + "\n";
   if (informOnStderr_) PrintErr(line);
   else PrintOut(line);
@@ -48,6 +52,11 @@ bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) 
   }
   // The locale's own yes: 是 as well as y in zh_CN.
   return ::rpmatch(answer.c_str()) == 1;
+}
+
+int TellHeldOutcomeOnFailure(const TerminalPrompter& prompter, int status) {
+  if (status != kExitOk && !prompter.HeldOutcome().empty()) PrintErr(EscapeForTerminal(prompter.HeldOutcome()) + "\n");
+  return status;
 }
 
 }  // namespace fendrill::cli

@@ -18,6 +18,11 @@ class TerminalPrompter : public Prompter {
       : assumeYes_(assumeYes), bar_(bar) {}
   // The outcome goes to standard error: standard output carries data.
   void InformOnStandardError() { informOnStderr_ = true; }
+  // --quiet: the outcome is kept instead of printed; the command tells it
+  // on standard error only when the operation did not succeed.
+  void HoldOutcome() { holdOutcome_ = true; }
+  // The outcome kept under HoldOutcome; empty when none was told.
+  const std::string& HeldOutcome() const { return held_; }
   void Notify(const std::string& text) override;
   void Inform(const std::string& text, const std::string& caption) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
@@ -29,6 +34,12 @@ class TerminalPrompter : public Prompter {
   bool assumeYes_;
   TerminalProgress* bar_;
   bool informOnStderr_ = false;
+  bool holdOutcome_ = false;
+  std::string held_;
 };
+
+// Under --quiet, prints what `prompter` held back when `status` is not
+// success, and returns the status.
+int TellHeldOutcomeOnFailure(const TerminalPrompter& prompter, int status);
 
 }  // namespace fendrill::cli

@@ -5,65 +5,47 @@
 
 #include <cerrno>
 #include <clocale>
-#include <cstdint>
 #include <cstdio>
 #include <iostream>
 
 #include "cli_texts.h"
+#include "charset.h"
 #include "error_report.h"
 #include "file_error.h"
+#include "utf8.h"
 
 namespace fendrill::cli {
 
-std::string EscapeForTerminal(const std::string& utf8) {
+std::string EscapeForTerminal(const std::string& text) {
   std::string out;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  for (std::size_t i = 0; i < utf8.size();) {
-    const unsigned char c = s[i];
-    if (c < 0x20 || c == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+  for (std::size_t i = 0; i < text.size();) {
+    const utf8::Step step = utf8::Read(text, i);
+    char hex[16];
+    if (!step.valid || step.codePoint < 0x20 || step.codePoint == 0x7F) {
+      // A byte that is no character may be one to the terminal: 0x9B alone
+      // is CSI, and a lead byte may swallow the ESC after it.
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
       out += hex;
-      ++i;
-      continue;
-    }
-    std::size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + len > utf8.size()) len = 1;
-    std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    const bool hidden = (cp >= 0x80 && cp <= 0x9F && len == 2) || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
-                        (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
-    if (hidden) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "\\u{%04X}", static_cast<unsigned>(cp));
+    } else if (utf8::IsInvisible(step.codePoint)) {
+      std::snprintf(hex, sizeof hex, "\\u{%04X}", static_cast<unsigned>(step.codePoint));
       out += hex;
     } else {
-      out.append(utf8, i, len);
+      out.append(text, i, step.length);
     }
-    i += len;
+    i += step.length;
   }
   return out;
 }
 
-
 namespace {
 
-// One code point from the front of `text`; invalid bytes count as one
-// narrow character.
-char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-  const auto c = static_cast<unsigned char>(text[i]);
-  std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-  if (i + len > text.size()) len = 1;
-  char32_t cp = len == 1 ? c : c & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-  i += len;
-  return cp;
-}
-
 // The East Asian wide and fullwidth blocks a file name or our texts meet.
-int CodePointWidth(char32_t cp) {
-  if (cp < 0x20 || cp == 0x7F) return 0;
-  if ((cp >= 0x0300 && cp <= 0x036F) || cp == 0x200B) return 0;
+// A byte that is no character counts as one column: terminals show one
+// replacement mark for it.
+std::size_t StepWidth(const utf8::Step& step) {
+  if (!step.valid) return 1;
+  const char32_t cp = step.codePoint;
+  if (utf8::IsInvisible(cp) || (cp >= 0x0300 && cp <= 0x036F)) return 0;
   const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
                     (cp >= 0x3041 && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
                     (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
@@ -76,23 +58,26 @@ int CodePointWidth(char32_t cp) {
 
 }  // namespace
 
-// The longest front of `text` that fits in `columns`.
 std::string FitWidth(std::string_view text, std::size_t columns) {
   std::size_t used = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    std::size_t next = i;
-    const int w = CodePointWidth(NextCodePoint(text, next));
-    if (used + static_cast<std::size_t>(w) > columns) break;
-    used += static_cast<std::size_t>(w);
-    i = next;
+    const utf8::Step step = utf8::Read(text, i);
+    const std::size_t w = StepWidth(step);
+    if (used + w > columns) break;
+    used += w;
+    i += step.length;
   }
   return std::string(text.substr(0, i));
 }
 
-std::size_t DisplayWidth(std::string_view utf8) {
+std::size_t DisplayWidth(std::string_view text) {
   std::size_t width = 0;
-  for (std::size_t i = 0; i < utf8.size();) width += static_cast<std::size_t>(CodePointWidth(NextCodePoint(utf8, i)));
+  for (std::size_t i = 0; i < text.size();) {
+    const utf8::Step step = utf8::Read(text, i);
+    width += StepWidth(step);
+    i += step.length;
+  }
   return width;
 }
 
@@ -102,6 +87,8 @@ namespace {
 // the C locale's ASCII, where our texts stay UTF-8 (the bytes a terminal
 // without a locale most likely shows).
 iconv_t g_toTerminal = reinterpret_cast<iconv_t>(-1);
+// The terminal's character set when it is not UTF-8 (nor the C locale's).
+std::string g_terminalCodeset;
 
 }  // namespace
 
@@ -109,7 +96,15 @@ void SetUpLocale() {
   std::setlocale(LC_ALL, "");
   const std::string codeset = ::nl_langinfo(CODESET);
   if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968" || codeset.empty()) return;
+  g_terminalCodeset = codeset;
   g_toTerminal = ::iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
+}
+
+std::string EscapeName(const std::string& name) {
+  if (!g_terminalCodeset.empty() && !utf8::IsValid(name)) {
+    if (auto text = Convert(name, "UTF-8", g_terminalCodeset.c_str())) return EscapeForTerminal(*text);
+  }
+  return EscapeForTerminal(name);
 }
 
 std::string ForTerminal(std::string_view utf8) {

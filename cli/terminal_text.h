@@ -10,9 +10,15 @@
 
 namespace fendrill::cli {
 
-// Bytes below 0x20 and 0x7F as \xNN, U+0080..U+009F and the bidirectional
-// and zero-width format characters as \u{XXXX}; everything else unchanged.
-std::string EscapeForTerminal(const std::string& utf8);
+// Bytes below 0x20, 0x7F and every byte that is not part of a well-formed
+// UTF-8 sequence as \xNN; the C1 controls and the invisible format
+// characters (utf8::IsInvisible) as \u{XXXX}; everything else unchanged.
+std::string EscapeForTerminal(const std::string& text);
+
+// A name from the disk or the command line, escaped as above. On a terminal
+// whose character set is not UTF-8, a name that is not UTF-8 is read in that
+// set first (a GB18030 name on a GB18030 terminal shows as itself).
+std::string EscapeName(const std::string& name);
 
 // The columns a UTF-8 text takes on a terminal: East Asian wide characters
 // take two.

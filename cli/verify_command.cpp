@@ -4,6 +4,7 @@
 #include "stop_signals.h"
 #include "terminal_text.h"
 #include "cli_texts.h"
+#include "engine_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
 
@@ -21,6 +22,7 @@ int RunVerify(int argc, char** argv) {
   TerminalPrompter prompter(false, &progress);
   ReporterFor reporter(prompter);
   const StopOnSignals signals;
+  EndAtOnceOnStop(ForTerminal(std::string(texts::kStoppedNothingLeft) + "\n"));
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     auto info = DiscoverPieceSet(
         {.files = files, .chosenPath = line->operands[0], .reporter = discoveryReporter, .sink = sink});

@@ -48,7 +48,9 @@ std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes) {
   if (bytes.size() > kLongestNameFile) return std::nullopt;
   // Decode first: a GBK character's second byte may be a backslash.
   std::string name = DecodeStoredName(bytes);
-  const auto sep = name.find_last_of("/\\");
+  // An older writer may have stored a Windows path; a marked name is the
+  // name alone, and a backslash in it is part of it.
+  const auto sep = name.find_last_of(IsMarkedStoredName(bytes) ? "/" : "/\\");
   if (sep != std::string::npos) name.erase(0, sep + 1);
   if (name == "." || name == ".." || !IsUsableName(name)) return std::nullopt;
   return name;

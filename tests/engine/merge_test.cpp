@@ -506,6 +506,27 @@ INSTANTIATE_TEST_SUITE_P(Moments, MergeSwap,
                                            SwapCase{"output_folder_at_the_question", true, true}),
                          PrintedName());
 
+// Swapped before the merge began, the folder now named holds another set:
+// the piece held since discovery is not the one of that name there, and the
+// merge writes nothing.
+TEST(MergeSwap, AFolderSwappedSinceDiscoveryIsRefusedAsNoLongerHeld) {
+  TempDir dir;
+  for (const char* folder : {"set", "other"}) {
+    fs::create_directory(dir / folder);
+    for (std::uint64_t k = 1; k <= 3; ++k)
+      WriteFile(dir / (std::string(folder) + "/" + PieceName("a", k)), PatternBytes(k < 3 ? 500 : 20, folder[0] + k));
+  }
+  Merge m;
+  m.Discover(dir / "set/a.001");
+  fs::rename(dir / "set", dir / "set.moved");
+  fs::create_directory_symlink(dir / "other", dir / "set");
+  EXPECT_EQ(m.Run("out"), OperationOutcome::Refused);
+  EXPECT_EQ(m.summary.refusal, Refusal::NotHeld);
+  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"这组子文件已不再打开，请重新打开第一个子文件后再合并。"});
+  EXPECT_EQ(ListFolder(dir / "other"), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
+  EXPECT_EQ(ListFolder(dir / "set.moved"), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
+}
+
 // The output's folder is taken as named: a link there is refused, not
 // followed.
 TEST(MergeSwap, AnOutputFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
