@@ -313,7 +313,7 @@ TEST(MergeFailure, FileErrorMidwayLeavesTheExistingFileAndNoPartialOutput) {
   WriteFile(dir / "out", "old");
   Merge m;
   m.Discover(dir / "a.001");
-  PosixFileService other;
+  NativeFileService other;
   std::unique_ptr<OpenFile> held;
   m.recorder.onText = [&](const std::string& t) {
     if (t == "正在合并 a.001") held = other.OpenReadExclusive(dir / "a.003");
@@ -337,7 +337,7 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   const std::string joined = MakeSet(dir, "a", {500, 500, 200});
   Merge m;
   m.Discover(dir / "a.001");
-  PosixFileService real;
+  NativeFileService real;
   // A file standing for standard output.
   std::unique_ptr<OpenFile> out = NewFileForWriting(dir / "stdout");
   m.stream = out.get();
