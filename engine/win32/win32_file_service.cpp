@@ -393,17 +393,53 @@ bool SetDeleteOnClose(HANDLE h, bool deleteIt) {
   return ::SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
+// The system's rename of an open file, reached below the documented call:
+// SetFileInformationByHandle takes a name relative to a folder handle only
+// on some systems, the native call on all.
+struct NativeRenameInformation {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+struct NativeIoStatus {
+  union {
+    LONG Status;
+    PVOID Pointer;
+  };
+  ULONG_PTR Information;
+};
+using SetInformationFile = LONG(NTAPI*)(HANDLE, NativeIoStatus*, PVOID, ULONG, int);
+using StatusToError = ULONG(NTAPI*)(LONG);
+constexpr int kFileRenameInformation = 10;
+
 // Renames the open file `h` to `name` in the folder held as `folder`,
 // replacing what is there: the name is taken relative to the held folder's
-// handle, not looked up by path again.
+// handle, not looked up by path again. False with the last error set.
 bool RenameInFolder(HANDLE h, HANDLE folder, const std::wstring& name) {
-  std::vector<unsigned char> block(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  static const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  static const auto setInformation =
+      ntdll ? reinterpret_cast<SetInformationFile>(
+                  reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtSetInformationFile")))
+            : nullptr;
+  static const auto toError =
+      ntdll ? reinterpret_cast<StatusToError>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+            : nullptr;
+  if (!setInformation || !toError) {
+    ::SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return false;
+  }
+  std::vector<unsigned char> block(sizeof(NativeRenameInformation) + (name.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<NativeRenameInformation*>(block.data());
   info->ReplaceIfExists = TRUE;
   info->RootDirectory = folder;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  info->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
   std::memcpy(info->FileName, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
-  return ::SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(block.size()));
+  NativeIoStatus io{};
+  const LONG status = setInformation(h, &io, info, static_cast<ULONG>(block.size()), kFileRenameInformation);
+  if (status >= 0) return true;
+  ::SetLastError(toError(status));
+  return false;
 }
 
 bool SetAttributes(HANDLE h, DWORD attributes) {

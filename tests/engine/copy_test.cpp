@@ -31,6 +31,9 @@ struct Files {
 };
 
 TEST(Copy, TheKernelCopyTakesNoBufferAndStopsAtTheKnownLength) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no kernel copy between two open handles; every copy there takes the buffer";
+#endif
   Files f;
   CopyBuffer buffer;
   std::uint64_t reported = 0;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   TempDir dir;
   WriteFile(dir / "a.001", "x");
-  fs::create_directory(dir / "a.002");
+  fs::create_directory(PathOf(dir / "a.002"));
   Discovery d;
   auto info = d.Run(dir / "a.001");
   ASSERT_TRUE(info);

@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include "native_file_service.h"
 #include "piece_set.h"
 
@@ -38,7 +42,13 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-std::string TempDir::operator/(const std::string& name) const { return Utf8Of(path_ / PathOf(name)); }
+std::string TempDir::operator/(const std::string& name) const {
+  return Utf8Of((path_ / PathOf(name)).make_preferred());
+}
+
+std::string JoinedPath(const std::string& folder, const std::string& name) {
+  return Utf8Of((PathOf(folder) / PathOf(name)).make_preferred());
+}
 
 std::string PatternBytes(std::uint64_t size, std::uint32_t seed) {
   std::string out(size, '\0');
@@ -74,6 +84,14 @@ std::string MakeSet(const TempDir& dir, const std::string& title, const std::vec
 
 std::unique_ptr<OpenFile> NewFileForWriting(const std::string& path) {
   fs::remove(PathOf(path));
+#if defined(_WIN32)
+  // As a shell opens a redirected standard stream: others may read it.
+  const HANDLE h = ::CreateFileW(fs::absolute(PathOf(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make " + path);
+  return win32::WrapHandle(h, Utf8Of(fs::absolute(PathOf(path))), true);
+#endif
   NativeFileService files;
   const fs::path full = fs::absolute(PathOf(path));
   return files.OpenFolder(Utf8Of(full.parent_path()))->CreateNew(Utf8Of(full.filename()), Utf8Of(full), 0644);

@@ -41,6 +41,9 @@ class TempDir {
 // A path from its UTF-8 bytes and back: on Windows the narrow forms of
 // std::filesystem are the ANSI code page, which loses most names.
 fs::path PathOf(const std::string& utf8);
+inline const fs::path& PathOf(const fs::path& path) { return path; }
+// `name` inside `folder`, joined with the platform's separator.
+std::string JoinedPath(const std::string& folder, const std::string& name);
 std::string Utf8Of(const fs::path& path);
 
 // Deterministic, non-repeating bytes so that a misplaced byte shows.
