@@ -5,6 +5,13 @@
 // Paths are full paths or relative to the process's current directory; the
 // engine itself only passes full paths and never changes directory. Every
 // member that fails raises FileError unless its contract says otherwise.
+//
+// A platform provides: a FileService with its Folder, OpenFile and
+// PendingOutput; the free functions marked "provided by the platform" here,
+// in file_error.h (ErrnoReason, FaultOfNativeCode) and in clock.h
+// (SystemClock). Share modes: "exclusive" admits no other opener, "deny
+// writers" admits readers only; a folder's write lock excludes its read
+// holds and other writers, and its read holds exclude a writer only.
 #pragma once
 
 #include <cstddef>
