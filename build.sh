@@ -95,6 +95,15 @@ test_windows() {
   build_windows
   tools/wine-prefix ctest windows-i686
   tools/wine-prefix ctest windows-x64
+  # The two platforms' programs side by side: the same sets, each joining
+  # the other's.
+  prefix="$(pwd)/build/wine-win32"
+  tools/wine-prefix up "$prefix" win32
+  status=0
+  FENDRILL_WINDOWS_CLI="$(pwd)/build/windows-i686/cli/fendrill-cli.exe" WINEPREFIX="$prefix" WINEDEBUG=-all \
+    LANG=zh_CN.UTF-8 ctest --preset default -R WindowsPeer || status=$?
+  tools/wine-prefix down "$prefix"
+  return "$status"
 }
 
 build() {
