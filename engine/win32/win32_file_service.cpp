@@ -610,22 +610,42 @@ class Win32Folder final : public Folder {
     if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) Fail(path, e);
   }
 
-  void Rename(const std::string& from, const std::string& to, const std::string& shownPath) override {
-    const std::wstring source = Wide(JoinPath(path_, from));
-    const std::string target = JoinPath(path_, to);
+  void MoveTo(const std::string& name, Folder& into, const std::string& toName,
+               const std::string& shownPath) override {
+    // Only a folder this service holds has a path that is still its own.
+    if (!into.Handle().valid()) ThrowFileError(shownPath, FileFault::Invalid);
+    const std::wstring source = Wide(JoinPath(path_, name));
+    const std::string target = JoinPath(into.ShownPath(), toName);
     if (win32::IsDeviceName(target)) ThrowFileError(shownPath, FileFault::NotRegular);
-    // The name's hidden mark follows the name: a hidden part becomes a
-    // plain file as it takes its real name.
+    // The name's hidden mark follows the name: a file leaving a hidden
+    // name becomes a plain one.
     const DWORD attributes = ::GetFileAttributesW(source.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       DWORD wanted = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN);
-      if (IsHiddenName(to)) wanted |= FILE_ATTRIBUTE_HIDDEN;
+      if (IsHiddenName(toName)) wanted |= FILE_ATTRIBUTE_HIDDEN;
       if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
       if (wanted != attributes) ::SetFileAttributesW(source.c_str(), wanted);
     }
     if (!::MoveFileExW(source.c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       Fail(shownPath);
   }
+
+  bool HeldForReading() override {
+    if (lock_.valid()) return false;
+    OwnedHandle file = LockFile();
+    if (!file.valid() || TakeLock(file.get(), false) != LockResult::Taken) return false;
+    // Readers only: a shared lock was to be had. It goes with the handle.
+    return true;
+  }
+
+  std::unique_ptr<Folder> MakeSubfolder(const std::string& name) override;
+
+  bool RemoveSubfolder(const std::string& name) override {
+    const std::optional<std::wstring> wide = TryWide(JoinPath(path_, name));
+    return wide && ::RemoveDirectoryW(wide->c_str());
+  }
+
+  PlatformHandle Handle() const override { return {reinterpret_cast<std::intptr_t>(hold_.get())}; }
 
   std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
                                               unsigned /*mode*/) override {
@@ -694,6 +714,21 @@ std::unique_ptr<Folder> HoldFolder(const std::string& path, bool noFollow) {
   if (noFollow && facts.link) ThrowFileError(shown, FileFault::Link);
   if (!facts.disk || !facts.folder) ThrowFileError(shown, FileFault::NotFolder);
   return std::make_unique<Win32Folder>(std::move(h), shown);
+}
+
+std::unique_ptr<Folder> Win32Folder::MakeSubfolder(const std::string& name) {
+  const std::string path = JoinPath(path_, name);
+  const std::wstring wide = Wide(path);
+  if (::CreateDirectoryW(wide.c_str(), nullptr)) {
+    if (IsHiddenName(name)) ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+    Fail(path);
+  }
+  // Nothing is made or written through a link or a file of that name.
+  const FolderEntry there = EntryAt(path, false);
+  if (there.kind == FolderEntry::Link) ThrowFileError(path, FileFault::Link);
+  if (there.kind != FolderEntry::Folder) ThrowFileError(path, FileFault::Exists);
+  return HoldFolder(path, true);
 }
 
 }  // namespace

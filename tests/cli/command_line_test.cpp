@@ -11,7 +11,7 @@
 #include "command_line.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct ParseCase {
@@ -74,4 +74,4 @@ INSTANTIATE_TEST_SUITE_P(
     PrintedName());
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -23,7 +23,7 @@
 #include "terminal_text.h"
 #include "utf8.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct PtyResult {
@@ -431,4 +431,4 @@ INSTANTIATE_TEST_SUITE_P(
     PrintedName());
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

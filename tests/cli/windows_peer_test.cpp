@@ -13,7 +13,7 @@
 #include "cli_runner.h"
 #include "piece_set.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct PeerCase {
@@ -93,4 +93,4 @@ INSTANTIATE_TEST_SUITE_P(
     PrintedName());
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -13,7 +13,7 @@
 #include "piece_set.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 std::string Digest(char c) { return std::string(64, c); }
@@ -123,4 +123,4 @@ TEST(ChecksumPeer, Sha256sumChecksOurFileAndWeReadItsOwn) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -14,7 +14,7 @@
 #include "stop.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct Files {
@@ -89,4 +89,4 @@ TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -14,7 +14,7 @@
 #include "hash_pool.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 namespace {
 // Writes at `offset` through the system's own handle, beside the file
@@ -91,4 +91,4 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

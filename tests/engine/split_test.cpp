@@ -10,6 +10,7 @@
 #include "copy.h"
 #include "paths.h"
 #include "piece_set.h"
+#include "set_writer.h"
 #include "test_support.h"
 
 namespace fendrill {
@@ -24,19 +25,19 @@ constexpr int kDiskFull = ENOSPC;
 constexpr int kNotOpenForWriting = EBADF;
 #endif
 
-using testing::PathOf;
-using testing::ListFolder;
-using testing::PatternBytes;
-using testing::ReadFile;
-using testing::WriteFile;
+using test::PathOf;
+using test::ListFolder;
+using test::PatternBytes;
+using test::ReadFile;
+using test::WriteFile;
 
 std::string T(std::string_view t) { return std::string(t); }
 
 class SplitTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
-  testing::FixedClockFiles files;
-  testing::Recorder ui;
+  test::TempDir dir;
+  test::FixedClockFiles files;
+  test::Recorder ui;
   std::unique_ptr<OpenFile> source;
   SplitOutcome summary;
   SilentProgress silent;
@@ -71,7 +72,7 @@ class SplitTest : public ::testing::Test {
 
   std::string Folder(const std::string& name) { return dir / (name + "子文件"); }
   std::string Piece(const std::string& name, std::uint64_t k) {
-    return testing::JoinedPath(Folder(name), PieceName(name, k));
+    return test::JoinedPath(Folder(name), PieceName(name, k));
   }
 };
 
@@ -252,7 +253,7 @@ TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
     MakeSource(name, 3000);
     ASSERT_EQ(Split(name, 1, kUnitKB), OperationOutcome::Finished);
     EXPECT_EQ(ReadFile(Folder(name) + "/" + name + ".duv"), EncodeStoredName(name));
-    testing::HoldingSink sink;
+    test::HoldingSink sink;
     const auto info = DiscoverPieceSet({.files = files, .chosenPath = Piece(name, 1), .reporter = ui, .sink = sink});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->proposedName, name);
@@ -262,21 +263,22 @@ TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
 TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   MakeSource("x.bin", 5000, 1);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte, true), OperationOutcome::Finished);  // .001-.006 and .bat
-  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap: not ours to judge");
+  // Past a gap it still belongs to the title's older set: left there, it
+  // would keep every later set of the title refused as incomplete.
+  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap");
   const std::string second = MakeSource("x.bin", 2500, 2);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte), OperationOutcome::Finished);
   // Without the cleanup .004-.006 of the first split would stay and a merge
   // would append them to the new file.
   EXPECT_EQ(ListFolder(Folder("x.bin")),
-            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv",
-                                      "x.bin.sha256"}));
+            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.duv", "x.bin.sha256"}));
   std::string joined;
   for (int k = 1; std::filesystem::exists(PathOf(Piece("x.bin", k))); ++k) joined += ReadFile(Piece("x.bin", k));
   EXPECT_EQ(joined, second);
 }
 
 TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
-  testing::TempDir elsewhere;
+  test::TempDir elsewhere;
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path());
   MakeSource("data.bin", 2500);
@@ -289,7 +291,7 @@ TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
 }
 
 TEST_F(SplitTest, AFileInTheWayOfThePiecesFolderStopsTheSplitBeforeAnythingIsWritten) {
-  testing::TempDir elsewhere;
+  test::TempDir elsewhere;
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path());
   MakeSource("data.bin", 2500);
@@ -311,7 +313,7 @@ TEST_F(SplitTest, AFileInTheWayOfThePiecesFolderStopsTheSplitBeforeAnythingIsWri
 
 // The real file system, except that the piece named `failAt` cannot be
 // written past its first `allowBytes` bytes, as on a full disk.
-class FullDiskFiles : public testing::FixedClockFiles {
+class FullDiskFiles : public test::FixedClockFiles {
  public:
   std::string failAt;
   std::size_t allowBytes = 0;
@@ -322,7 +324,7 @@ class FullDiskFiles : public testing::FixedClockFiles {
   }
 
  private:
-  class Limited : public testing::ForwardingFile {
+  class Limited : public test::ForwardingFile {
    public:
     Limited(std::unique_ptr<OpenFile> f, std::size_t allow) : ForwardingFile(std::move(f)), allow_(allow) {}
     void Write(std::span<const char> b) override {
@@ -430,7 +432,7 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   source = files.OpenReadExclusive(dir / "shrink.bin");
   EXPECT_EQ(Split("shrink.bin", 1, kUnitKB), OperationOutcome::Refused);
 
-  class Lying : public testing::ForwardingFile {
+  class Lying : public test::ForwardingFile {
    public:
     using ForwardingFile::ForwardingFile;
     std::uint64_t Length() const override { return inner().Length() + 500; }
@@ -444,13 +446,14 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割未成功"}));
   ASSERT_EQ(ui.records.size(), 1u) << "an unsuccessful split is still recorded";
   EXPECT_EQ(ui.records[0].second, "分割" + (dir / "shrink.bin") + "\t生成子文件3个");
-  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder("shrink.bin") + "/shrink.bin.bat")));
-  EXPECT_EQ(ReadFile(Folder("shrink.bin") + "/shrink.bin.duv"), "shrink.bin");
+  // Pieces that do not add up to the source are no set of it: nothing is
+  // placed, and the folder this split made goes again.
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder("shrink.bin"))));
 }
 
 // A source that reports more than 4 GiB without holding it on disk: reads
 // produce zeros, and pieces only count what they are given.
-class HugeFiles : public testing::FixedClockFiles {
+class HugeFiles : public test::FixedClockFiles {
  public:
   std::uint64_t sourceLength = 0;
   std::size_t largestRead = 0;
@@ -496,7 +499,9 @@ class HugeFiles : public testing::FixedClockFiles {
 
   // A real, empty file, so that the set can be put in place; the bytes are
   // only counted.
-  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile>, const std::string& shown) override {
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile> real, const std::string& shown) override {
+    // The set writer's marker is no file of the set.
+    if (BaseName(shown) == PlacingMarkerName("huge.img")) return real;
     return std::make_unique<Counter>(*this, shown);
   }
 };
@@ -560,7 +565,7 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
     const std::string name = "peer" + std::to_string(c.size) + ".bin";
     MakeSource(name, c.size, static_cast<std::uint32_t>(c.piece));
     ASSERT_EQ(Split(name, c.piece, kUnitByte, false, false), OperationOutcome::Finished);
-    testing::TempDir gnu;
+    test::TempDir gnu;
     const std::string cmd = "cd '" + gnu.path().string() + "' && split -b " + std::to_string(c.piece) +
                             " -a 3 --numeric-suffixes=1 '" + (dir / name) + "' '" + name + ".'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -16,7 +16,7 @@
 namespace fendrill {
 namespace {
 
-using testing::PrintedName;
+using test::PrintedName;
 
 std::string Hex(const std::string& bytes) {
   std::string out;

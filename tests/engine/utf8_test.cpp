@@ -10,7 +10,7 @@
 namespace fendrill {
 namespace {
 
-using testing::PrintedName;
+using test::PrintedName;
 
 struct ReadCase {
   const char* name;

@@ -13,7 +13,7 @@
 #include "test_support.h"
 #include "verify.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // The watched file system, acting when the check opens a chosen piece.
@@ -129,4 +129,4 @@ TEST(VerifyStop, AStopAskedForWhileThePiecesAreHashedEndsTheCheck) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -16,7 +16,7 @@
 #include "test_support.h"
 #include "win32/wide_text.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(PathOf(path).c_str()); }
@@ -107,7 +107,7 @@ TEST(Win32HeldFolder, CannotBeMovedOrRemovedWhileHeldAndRenamesInsideGoOn) {
   EXPECT_FALSE(::RemoveDirectoryW(PathOf(dir / "set").c_str()));
   // Its own work inside goes on under the lock.
   held->CreateNew(".a.001.part", dir / "set/a.001", std::nullopt)->Write(std::string("piece"));
-  held->Rename(".a.001.part", "a.001", dir / "set/a.001");
+  held->MoveTo(".a.001.part", *held, "a.001", dir / "set/a.001");
   EXPECT_EQ(ReadFile(dir / "set/a.001"), "piece");
   held.reset();
   EXPECT_TRUE(moved());
@@ -124,7 +124,7 @@ TEST(Win32HiddenParts, APartIsHiddenUntilItTakesItsRealName) {
   ASSERT_NE(part, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(part & FILE_ATTRIBUTE_HIDDEN);
   WriteFile(dir / "a.001", "older piece");
-  folder->Rename(".a.001.part", "a.001", dir / "a.001");
+  folder->MoveTo(".a.001.part", *folder, "a.001", dir / "a.001");
   const DWORD placed = AttributesOf(dir / "a.001");
   EXPECT_FALSE(placed & FILE_ATTRIBUTE_HIDDEN);
   EXPECT_EQ(ReadFile(dir / "a.001"), "x");
@@ -244,4 +244,4 @@ TEST(Win32Offsets, LengthsAndReadsPast4GiBAreExact) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -17,7 +17,7 @@
 #error "the CLI tests are built with FENDRILL_CLI_PATH"
 #endif
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 struct CliResult {
   int status = -1;
@@ -139,4 +139,4 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
 
 #endif
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

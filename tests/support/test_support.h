@@ -17,7 +17,7 @@
 #include "progress_display.h"
 #include "wording.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 namespace fs = std::filesystem;
 
@@ -155,4 +155,4 @@ struct PrintedName {
   }
 };
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

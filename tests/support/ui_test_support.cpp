@@ -1,18 +1,19 @@
 #include "ui_test_support.h"
 
 #include <QEvent>
+#include <QProgressBar>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "layouts.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 BoxAnswers::BoxAnswers() {
   ui::SetMessageBoxHook([this](const ui::BoxRequest& r) {
-    boxes.push_back(r);
-    if (onBox) onBox(r);
+    boxes.push_back(SeenBox{r.owner, QS(r.text), QS(r.caption), r.icon, r.buttons});
+    if (onBox) onBox(boxes.back());
     if (answers.empty()) return ui::BoxAnswer::Ok;
     ui::BoxAnswer a = answers.front();
     answers.pop_front();
@@ -24,33 +25,35 @@ BoxAnswers::~BoxAnswers() { ui::SetMessageBoxHook({}); }
 ScriptedChooser::ScriptedChooser() { ui::SetFileChooser(this); }
 ScriptedChooser::~ScriptedChooser() { ui::SetFileChooser(nullptr); }
 
-std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter, const QString&) {
-  filters.push_back(filter);
+std::optional<std::string> ScriptedChooser::ChooseOpenFile(ui::CLayoutDialog*, const std::string& filter,
+                                                           const std::string&) {
+  filters.push_back(QS(filter));
   if (picks.empty()) return std::nullopt;
   const QString pick = picks.front();
   picks.pop_front();
   if (pick.isNull()) return std::nullopt;
-  return pick;
+  return pick.toStdString();
 }
 
-ProgressWatch::ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
+ProgressWatch::ProgressWatch(ui::CProgressDlg& w) : dlg(w) { W(w)->installEventFilter(this); }
 
 bool ProgressWatch::eventFilter(QObject* o, QEvent* e) {
-  if (o != &dlg) return false;
+  if (o != W(dlg)) return false;
   if (e->type() == QEvent::Paint) {
     ++paints;
-    std::string state = dlg.ItemText(layouts::progress::kText).toStdString() + " @" +
-                        std::to_string(dlg.Bar()->value()) + "/" + std::to_string(dlg.Bar()->maximum());
+    auto* bar = Item<QProgressBar>(dlg, layouts::progress::kBar);
+    std::string state = dlg.GetItemText(layouts::progress::kText) + " @" + std::to_string(bar->value()) + "/" +
+                        std::to_string(bar->maximum());
     if (seen.empty() || seen.back() != state) seen.push_back(state);
   }
   if (e->type() == QEvent::Show) ++shows;
   return false;
 }
 
-WindowWatch::WindowWatch(ui::CMainDlg& w) : dlg(w) { w.installEventFilter(this); }
+WindowWatch::WindowWatch(ui::CMainDlg& w) : dlg(w) { W(w)->installEventFilter(this); }
 
 bool WindowWatch::eventFilter(QObject* o, QEvent* e) {
-  if (o != &dlg) return false;
+  if (o != W(dlg)) return false;
   if (e->type() == QEvent::Paint) {
     ++paints;
     if (dlg.Runner().IsRunning()) ++paintsWhileRunning;
@@ -98,5 +101,6 @@ QString QS(const std::string& s) { return QString::fromStdString(s); }
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Grab(ui::CLayoutDialog& w) { return Grab(*W(w)); }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

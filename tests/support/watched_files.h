@@ -12,7 +12,7 @@
 #include "file_service.h"
 #include "native_file_service.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 class WatchedFiles : public FileService {
  public:
@@ -25,7 +25,7 @@ class WatchedFiles : public FileService {
   std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) override;
 
   // Every call so far, one line each: the call's name and its path or, in a
-  // held folder, its name ("Folder.CreateNew .a.001.part").
+  // held folder, its name ("Folder.CreateNew a.001").
   std::vector<std::string> Calls();
   void ClearCalls();
 
@@ -54,4 +54,4 @@ class FixedClockFiles : public WatchedFiles, public Clock {
   LocalTime Now() override { return now; }
 };
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -9,8 +9,8 @@ namespace fendrill::ui {
 namespace {
 
 const QStringList kSongSubstitutes = {
-    "AR PL UMing CN", "AR PL UMing TW", "AR PL UMing HK", "AR PL UMing TW MBE",
-    "AR PL SungtiL GB", "Noto Serif CJK SC", "Source Han Serif SC", "Noto Sans CJK SC",
+    "AR PL UMing CN",    "AR PL UMing TW",      "AR PL UMing HK",      "AR PL UMing TW MBE",
+    "AR PL SungtiL GB",  "Noto Serif CJK SC",   "Source Han Serif SC", "Noto Sans CJK SC",
     "WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "Droid Sans Fallback",
 };
 

@@ -9,16 +9,11 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
-#include "layouts.h"
-
 namespace fendrill::ui {
 
 namespace {
 
 QString SvgPath(int resource) { return QStringLiteral(":/fendrill/icons/%1.svg").arg(resource); }
-
-// The pictures that exist only in their 32-pixel form.
-bool Only32(int resource) { return resource == layouts::kAboutIcon; }
 
 QImage Render(int resource, QSize size) {
   QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -31,9 +26,9 @@ QImage Render(int resource, QSize size) {
 
 }  // namespace
 
-QPixmap IconPixmap(int resource, int size) {
-  if (Only32(resource) && size != 32) {
-    return QPixmap::fromImage(Render(resource, QSize(32, 32))
+QPixmap IconPixmap(int resource, int size, int drawnSize) {
+  if (drawnSize > 0 && size != drawnSize) {
+    return QPixmap::fromImage(Render(resource, QSize(drawnSize, drawnSize))
                                   .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
   }
   return QPixmap::fromImage(Render(resource, QSize(size, size)));
@@ -59,8 +54,8 @@ class CSvgIconEngine : public QIconEngine {
     return drawn;
   }
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-    return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128),
-            QSize(256, 256)};
+    return {QSize(16, 16), QSize(24, 24),   QSize(32, 32),  QSize(48, 48),
+            QSize(64, 64), QSize(128, 128), QSize(256, 256)};
   }
   QIconEngine* clone() const override { return new CSvgIconEngine(m_resource); }
   QString key() const override { return QStringLiteral("fendrill-svg"); }

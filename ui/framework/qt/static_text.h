@@ -14,9 +14,15 @@ class CStaticText : public QWidget {
 
   QString text() const { return m_text; }
   void setText(const QString& text);
-  void setAlignment(Qt::Alignment horizontal) { m_alignment = horizontal; update(); }
+  void setAlignment(Qt::Alignment horizontal) {
+    m_alignment = horizontal;
+    update();
+  }
   Qt::Alignment alignment() const { return m_alignment; }
-  void setWordWrap(bool wrap) { m_wordWrap = wrap; update(); }
+  void setWordWrap(bool wrap) {
+    m_wordWrap = wrap;
+    update();
+  }
   bool wordWrap() const { return m_wordWrap; }
 
  protected:

@@ -6,9 +6,9 @@
 
 namespace fendrill::ui {
 
-// An icon drawn at `size` pixels. Icons drawn only at 32 pixels are drawn at
-// 32 and shrunk.
-QPixmap IconPixmap(int resource, int size);
+// An icon drawn at `size` pixels. An icon drawn only at one size
+// (`drawnSize`, 0 for any) is drawn at that size and scaled.
+QPixmap IconPixmap(int resource, int size, int drawnSize = 0);
 // The icon, drawn from its SVG at any size asked for.
 QIcon LoadIcon(int resource);
 // A picture at its own size.

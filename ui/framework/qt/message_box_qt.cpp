@@ -1,5 +1,3 @@
-#include "message_box.h"
-
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -7,8 +5,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "message_box.h"
+#include "qt_peer.h"
 #include "text.h"
-#include "ui_texts.h"
 
 namespace fendrill::ui {
 
@@ -17,6 +16,16 @@ namespace {
 BoxHook& Hook() {
   static BoxHook hook;
   return hook;
+}
+
+struct ButtonTexts {
+  QString ok = QStringLiteral("OK");
+  QString cancel = QStringLiteral("Cancel");
+};
+
+ButtonTexts& Buttons() {
+  static ButtonTexts texts;
+  return texts;
 }
 
 QMessageBox::Icon ToQt(BoxIcon icon) {
@@ -31,16 +40,18 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
 
 }  // namespace
 
-QString ApplicationTitle() {
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+std::string ApplicationTitle() { return ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()); }
 
 void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
 
-BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& caption, BoxIcon icon,
+void SetMessageBoxButtonTexts(std::string_view ok, std::string_view cancel) { Buttons() = {Q(ok), Q(cancel)}; }
+
+BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::string_view caption, BoxIcon icon,
                          BoxButtons buttons) {
-  BoxRequest request{owner, text, caption.isEmpty() ? ApplicationTitle() : caption, icon, buttons};
+  BoxRequest request{dialog, std::string(text), caption.empty() ? ApplicationTitle() : std::string(caption), icon,
+                     buttons};
   if (Hook()) return Hook()(request);
+  QWidget* owner = dialog ? QtWindow(*dialog) : nullptr;
 
   // The box holds only its owner: the owner is disabled meanwhile, and a
   // page's box leaves the tab strip and the other pages usable. The caller
@@ -48,11 +59,11 @@ BoxAnswer ShowMessageBox(QWidget* owner, const QString& text, const QString& cap
   QPointer<QWidget> held = owner;
   const bool heldWasEnabled = owner && !owner->testAttribute(Qt::WA_ForceDisabled);
   if (owner) owner->setEnabled(false);
-  QMessageBox box(ToQt(icon), request.caption, text, QMessageBox::NoButton, owner);
+  QMessageBox box(ToQt(icon), Q(request.caption), Q(request.text), QMessageBox::NoButton, owner);
   box.setWindowModality(Qt::NonModal);
-  QPushButton* ok = box.addButton(Q(texts::kButtonOk), QMessageBox::AcceptRole);
+  QPushButton* ok = box.addButton(Buttons().ok, QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
-  if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Q(texts::kButtonCancel), QMessageBox::RejectRole);
+  if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Buttons().cancel, QMessageBox::RejectRole);
   // The owner may be disabled while an operation runs; its box must still
   // take an answer.
   box.setEnabled(true);

@@ -1,10 +1,13 @@
-#include "file_chooser.h"
-
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QSettings>
 #include <QTreeView>
+
+#include "file_chooser.h"
+#include "qt_peer.h"
+#include "settings.h"
+#include "text.h"
 
 namespace fendrill::ui {
 
@@ -15,12 +18,13 @@ namespace {
 constexpr int kChooserWidth = 840, kChooserHeight = 460;
 constexpr int kNameColumn = 290, kSizeColumn = 100, kTypeColumn = 110, kDateColumn = 180;
 
-class PlatformFileChooser : public FileChooser {
+class CPlatformFileChooser : public CFileChooser {
  public:
-  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& filter, const QString& key) override {
+  std::optional<std::string> ChooseOpenFile(CLayoutDialog* owner, const std::string& filter,
+                                            const std::string& key) override {
     QSettings settings = ChooserSettings();
-    const QString lastKey = QStringLiteral("choosers/%1/lastFolder").arg(key);
-    QFileDialog dialog(owner, QString(), settings.value(lastKey).toString(), filter);
+    const QString lastKey = QStringLiteral("choosers/%1/lastFolder").arg(Q(key));
+    QFileDialog dialog(owner ? QtWindow(*owner) : nullptr, QString(), settings.value(lastKey).toString(), Q(filter));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
@@ -34,12 +38,12 @@ class PlatformFileChooser : public FileChooser {
     // The next chooser of this kind opens where this one left off, in this
     // run and the next; the process's current directory stays where it is.
     settings.setValue(lastKey, chosen.absolutePath());
-    return chosen.absoluteFilePath();
+    return ToUtf8(chosen.absoluteFilePath());
   }
 };
 
-FileChooser*& Override() {
-  static FileChooser* chooser = nullptr;
+CFileChooser*& Override() {
+  static CFileChooser* chooser = nullptr;
   return chooser;
 }
 
@@ -51,11 +55,11 @@ QSettings ChooserSettings() {
                    QStringLiteral("fendrill"));
 }
 
-FileChooser& CurrentFileChooser() {
-  static PlatformFileChooser platform;
+CFileChooser& CurrentFileChooser() {
+  static CPlatformFileChooser platform;
   return Override() ? *Override() : platform;
 }
 
-void SetFileChooser(FileChooser* chooser) { Override() = chooser; }
+void SetFileChooser(CFileChooser* chooser) { Override() = chooser; }
 
 }  // namespace fendrill::ui

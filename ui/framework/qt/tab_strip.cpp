@@ -16,16 +16,21 @@ constexpr char kButtonTabs[] =
 
 }  // namespace
 
-CTabStrip::CTabStrip(QWidget* parent) : QTabBar(parent) {
+CTabStrip::CTabStrip(bool buttons, QWidget* parent) : QTabBar(parent) {
   setIconSize(QSize(16, 16));
   setDrawBase(false);
   setExpanding(false);
   setUsesScrollButtons(false);
   setElideMode(Qt::ElideNone);
-  setStyleSheet(kButtonTabs);
+  if (buttons) setStyleSheet(kButtonTabs);
 }
 
 void CTabStrip::SetImageList(std::vector<QPixmap> images) { m_images = std::move(images); }
+
+int CTabStrip::AddImage(QPixmap image) {
+  m_images.push_back(std::move(image));
+  return static_cast<int>(m_images.size()) - 1;
+}
 
 int CTabStrip::InsertItem(int index, const QString& text, int image) {
   QIcon icon;
@@ -36,8 +41,7 @@ int CTabStrip::InsertItem(int index, const QString& text, int image) {
 }
 
 int CTabStrip::ItemImage(int index) const {
-  return index >= 0 && index < static_cast<int>(m_tabImages.size()) ? m_tabImages[static_cast<std::size_t>(index)]
-                                                                      : -1;
+  return index >= 0 && index < static_cast<int>(m_tabImages.size()) ? m_tabImages[static_cast<std::size_t>(index)] : -1;
 }
 
 }  // namespace fendrill::ui
