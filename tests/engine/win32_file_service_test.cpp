@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "discovery.h"
 #include "engine_texts.h"
+#include "merge.h"
+#include "piece_set.h"
+#include "split.h"
 #include "test_support.h"
 #include "win32/wide_text.h"
 
@@ -241,6 +245,90 @@ TEST(Win32Offsets, LengthsAndReadsPast4GiBAreExact) {
   EXPECT_EQ(big->ReadAt(beyond - 1, std::span<char>(bytes, sizeof bytes)), 4u);
   EXPECT_EQ(std::string(bytes, 4), std::string("\0far", 4));
   EXPECT_EQ(big->ReadAt(beyond + 3, std::span<char>(bytes, sizeof bytes)), 0u) << "the end, past 4 GiB";
+}
+
+}  // namespace
+}  // namespace fendrill::test
+
+namespace fendrill::test {
+namespace {
+
+// Writes `bytes` at `offset` of an open raw handle.
+void PutAt(HANDLE h, std::uint64_t offset, const std::string& bytes) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD put = 0;
+  ASSERT_TRUE(::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, &at));
+}
+
+// The whole road in the 32-bit build: a source past 4 GiB is cut into
+// pieces whose boundaries fall at no round number and joined again, every
+// marker landing where it stood. The source is sparse; the pieces and the
+// joined file are real (about 8 GiB written).
+TEST(Win32LargeFiles, ASourcePast4GiBIsCutAndJoinedWithEveryByteInPlace) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "the 64-bit build has 64-bit sizes throughout; the 32-bit build runs this";
+  TempDir dir;
+  const std::uint64_t length = (std::uint64_t{4} << 30) + 4096 + 17;
+  // A marker every 256 MiB below 4 GiB, one across the 4 GiB line and one
+  // at the end.
+  std::vector<std::pair<std::uint64_t, std::string>> markers;
+  for (std::uint64_t at = 0; at < (std::uint64_t{4} << 30); at += std::uint64_t{256} << 20)
+    markers.emplace_back(at, PatternBytes(64, static_cast<std::uint32_t>(at >> 20) + 1));
+  markers.emplace_back((std::uint64_t{4} << 30) - 32, PatternBytes(64, 9001));
+  markers.emplace_back(length - 64, PatternBytes(64, 9002));
+  {
+    const HANDLE h = ::CreateFileW(PathOf(dir / "big.iso").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD returned = 0;
+    ::DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    for (const auto& [at, bytes] : markers) PutAt(h, at, bytes);
+    ::CloseHandle(h);
+  }
+
+  Win32FileService files;
+  Recorder ui;
+  SilentProgress silent;
+  {
+    Opened source = files.OpenReadExclusive(dir / "big.iso");
+    ASSERT_TRUE(source);
+    ASSERT_EQ(source->Length(), length);
+    const SplitOutcome split = SplitFile({.files = files, .source = *source, .sourceName = "big.iso",
+                                          .pieceSize = (std::uint64_t{1} << 30) + 4099, .progress = silent,
+                                          .reporter = ui, .log = ui});
+    ASSERT_EQ(split.kind, OperationOutcome::Finished);
+    EXPECT_TRUE(split.bytesAddUp);
+    EXPECT_EQ(split.pieceCount, 4u) << "three full pieces and a short fourth";
+  }
+  fs::remove(PathOf(dir / "big.iso"));
+
+  HoldingSink sink;
+  const std::string pieces = dir / "big.iso子文件";
+  const auto info =
+      DiscoverPieceSet({.files = files, .chosenPath = JoinedPath(pieces, "big.iso.001"), .reporter = ui, .sink = sink});
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->total, length);
+  EXPECT_TRUE(info->hasManifest);
+  const MergeOutcome merged = MergePieces({.files = files, .set = *info, .outputName = "back.iso",
+                                           .firstPiece = sink.firstPiece.get(), .progress = silent,
+                                           .reporter = ui, .log = ui});
+  ASSERT_EQ(merged.kind, OperationOutcome::Finished);
+  EXPECT_TRUE(merged.bytesAddUp) << "the checksums held";
+  sink.firstPiece.reset();
+  for (int k = 1; k <= 4; ++k) fs::remove(PathOf(JoinedPath(pieces, PieceName("big.iso", k))));
+
+  Opened back = files.OpenReadDenyWrite(JoinedPath(pieces, "back.iso"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Length(), length);
+  for (const auto& [at, bytes] : markers) {
+    std::string got(bytes.size(), '\0');
+    ASSERT_EQ(back->ReadAt(at, got), got.size());
+    EXPECT_TRUE(got == bytes) << "the marker at " << at;
+  }
+  std::string between(16, 'x');
+  back->ReadAt((std::uint64_t{4} << 30) + 1024, between);
+  EXPECT_EQ(between, std::string(16, '\0')) << "past 4 GiB, the holes are holes";
 }
 
 }  // namespace
