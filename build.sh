@@ -89,6 +89,9 @@ build_windows() {
   install_missing cmake ninja-build $WINDOWS_PACKAGES
   build windows-i686
   build windows-x64
+  # What a user copies to Windows: one zip per architecture.
+  cmake --build --preset windows-i686 --target windows_zip
+  cmake --build --preset windows-x64 --target windows_zip
 }
 
 # The Windows tests, each architecture in its own Wine prefix under build/.
