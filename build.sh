@@ -108,7 +108,7 @@ test_windows() {
   tools/wine-prefix up "$prefix" win32
   status=0
   FENDRILL_WINDOWS_CLI="$(pwd)/build/windows-i686/cli/fendrill-cli.exe" WINEPREFIX="$prefix" WINEDEBUG=-all \
-    LANG=zh_CN.UTF-8 ctest --preset default -R WindowsPeer || status=$?
+    LANG=zh_CN.UTF-8 ctest --preset default -R "WindowsPeer|WindowsStop" || status=$?
   tools/wine-prefix down "$prefix"
   return "$status"
 }

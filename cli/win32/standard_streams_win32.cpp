@@ -6,10 +6,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "cli_texts.h"
 #include "stop.h"
+#include "win32/stop_event.h"
 
 namespace fendrill::cli {
 
@@ -26,7 +29,14 @@ class Stream final : public OpenFile {
     // A pipe hands over what it has: read on until the buffer is full or
     // the writer has closed, as a piece needs its whole length.
     while (done < buffer.size()) {
-      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, kLargestTransfer));
+      DWORD want = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - done, kLargestTransfer));
+      if (::GetFileType(h_) == FILE_TYPE_PIPE) {
+        // Only what is there is read, so that a stop is heard while the
+        // writer is silent (not every system cancels a waiting read).
+        const std::optional<DWORD> ready = WaitForPipeData();
+        if (!ready) break;
+        want = std::min(want, *ready);
+      }
       DWORD got = 0;
       if (!::ReadFile(h_, buffer.data() + done, want, &got, nullptr)) {
         const DWORD e = ::GetLastError();
@@ -51,6 +61,23 @@ class Stream final : public OpenFile {
         ThrowFileError(name_, static_cast<int>(e));
       }
       done += put;
+    }
+  }
+
+  // The bytes a pipe holds, once it holds some; nothing at its end (the
+  // writer closed it). A stop raises.
+  std::optional<DWORD> WaitForPipeData() {
+    const HANDLE stop = win32::StopEvent();
+    for (;;) {
+      DWORD available = 0;
+      if (!::PeekNamedPipe(h_, nullptr, 0, nullptr, &available, nullptr)) {
+        const DWORD e = ::GetLastError();
+        if (e == ERROR_BROKEN_PIPE) return std::nullopt;
+        // Not a pipe that can be looked into: the read itself waits.
+        return kLargestTransfer;
+      }
+      if (available > 0) return available;
+      if (stop ? ::WaitForSingleObject(stop, 10) == WAIT_OBJECT_0 : (::Sleep(10), false)) throw OperationStopped();
     }
   }
 

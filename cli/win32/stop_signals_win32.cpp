@@ -7,6 +7,8 @@
 // seconds before it ends the process.
 #include "stop_signals.h"
 
+#include "win32/stop_event.h"
+
 #include <windows.h>
 
 #include <atomic>
@@ -23,6 +25,8 @@ std::atomic<int> g_signal{0};
 HANDLE g_mainThread = nullptr;
 // Set when the last StopOnSignals ends: the program has cleaned up.
 HANDLE g_finished = nullptr;
+// Set with the stop request, for waits that are not a blocking call.
+HANDLE g_stopEvent = nullptr;
 int g_users = 0;
 
 char g_farewell[512];
@@ -40,6 +44,7 @@ BOOL WINAPI OnControl(DWORD event) {
   int none = 0;
   g_signal.compare_exchange_strong(none, number);
   g_stop.Request();
+  if (g_stopEvent) ::SetEvent(g_stopEvent);
   if (g_mainThread) ::CancelSynchronousIo(g_mainThread);
   // The process ends when this returns from a close, logoff or shutdown
   // event: wait for the clean-up, within the time the system allows.
@@ -55,6 +60,7 @@ StopOnSignals::StopOnSignals() {
     ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &g_mainThread, 0, FALSE,
                       DUPLICATE_SAME_ACCESS);
   if (!g_finished) g_finished = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!g_stopEvent) g_stopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ::ResetEvent(g_finished);
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }
@@ -69,6 +75,10 @@ void EndAtOnceOnStop(std::string farewell) {
   g_farewellSize = farewell.copy(g_farewell, sizeof g_farewell);
   g_endAtOnce.store(true);
 }
+
+namespace win32 {
+HANDLE StopEvent() { return g_stopEvent; }
+}  // namespace win32
 
 const StopSignal& StopOnSignals::signal() const { return g_stop; }
 int StopOnSignals::signalNumber() const { return g_signal.load(); }

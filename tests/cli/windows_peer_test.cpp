@@ -2,7 +2,15 @@
 // this program's byte for byte, and each joins the other's. It runs the
 // Windows build under Wine when FENDRILL_WINDOWS_CLI names its .exe (as
 // ./build.sh test does, in a prepared Wine prefix).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
 
 #include <cstdlib>
 #include <map>
@@ -91,6 +99,50 @@ INSTANTIATE_TEST_SUITE_P(
                       PeerCase{"utf8_name", "España crème.txt", 9000, {}, "4000B"},
                       PeerCase{"no_checksum_file", "plain.iso", 5000, {"--no-checksum"}, "1000B"}),
     PrintedName());
+
+}  // namespace
+}  // namespace fendrill::test
+
+namespace fendrill::test {
+namespace {
+
+// Ctrl+C on Windows is the stop SIGINT is on Linux: Wine turns the signal
+// into the console's CTRL_C_EVENT, and the program removes what it wrote
+// and ends with 130.
+TEST(WindowsStop, CtrlCEndsASplitWith130AndLeavesNothing) {
+  const char* exe = std::getenv("FENDRILL_WINDOWS_CLI");
+  if (!exe || !*exe) GTEST_SKIP() << "FENDRILL_WINDOWS_CLI does not name the Windows build's fendrill-cli.exe";
+  TempDir dir;
+  {
+    // Sparse: 3 GiB that take no room, cut into 100 MiB pieces.
+    std::ofstream(PathOf(dir / "big.bin"), std::ios::binary).close();
+    fs::resize_file(PathOf(dir / "big.bin"), std::uint64_t{3} << 30);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    const int err = ::open((dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, 2);
+    ::execlp("wine", "wine", exe, "split", "big.bin", "100M", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Stop it while it writes: once its first pieces are there.
+  const std::string parts = dir / "big.bin子文件/.big.bin.parts";
+  for (int i = 0; i < 600 && (!fs::exists(PathOf(parts)) || ListFolder(parts).size() < 2); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(PathOf(parts))) << "the split never started writing";
+  ::kill(child, SIGINT);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 130);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"big.bin", "err"}));
+  EXPECT_FALSE(ReadFile(dir / "err").empty()) << "it says that it stopped";
+}
 
 }  // namespace
 }  // namespace fendrill::test
