@@ -81,7 +81,9 @@ int RunSplit(int argc, char** argv) {
     ReportUsageError(std::string(texts::kCliNameNotForFile));
     return kExitUsage;
   }
-  if (name && (name->empty() || name->find('/') != std::string::npos || *name == "." || *name == "..")) {
+  // A title is one name: no separator of the platform's (on Windows '\' too).
+  if (name && (name->empty() || std::any_of(name->begin(), name->end(), IsPathSeparator) || *name == "." ||
+               *name == "..")) {
     ReportUsageError(std::string(texts::kCliBadStreamName) + *name);
     return kExitUsage;
   }

@@ -111,5 +111,16 @@ TEST_F(SplitCliTest, HelpExplainsTheCommands) {
     EXPECT_NE(split.out.find(word), std::string::npos) << word;
 }
 
+#if defined(_WIN32)
+// On Windows a backslash separates folders too: a stream's title with one
+// would put the set somewhere else.
+TEST_F(SplitCliTest, AStreamTitleWithABackslashIsRefusedAsAUsageError) {
+  auto r = RunCli({"split", "--name=x\\y", "-", "1KB"}, "data", dir.path().string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("x\\y"), std::string::npos) << r.err;
+  EXPECT_TRUE(ListFolder(dir.path().string()).empty());
+}
+#endif
+
 }  // namespace
 }  // namespace fendrill
