@@ -24,8 +24,8 @@ appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagic
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold
 # the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
-# i386 package.
-WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3"
+# i386 package. NSIS builds the installer beside the zip.
+WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3 nsis"
 WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
 
 install_missing() {

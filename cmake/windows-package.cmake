@@ -7,6 +7,7 @@ else()
   set(fendrill_arch win64)
 endif()
 set(fendrill_zip ${PROJECT_BINARY_DIR}/Fendrill-${PROJECT_VERSION}-${fendrill_arch}.zip)
+set(FENDRILL_ZIP_FILE ${fendrill_zip})
 set(fendrill_zip_root ${PROJECT_BINARY_DIR}/zip/Fendrill-${PROJECT_VERSION}-${fendrill_arch})
 
 # Both programs when the window is built; the terminal program always.
@@ -33,4 +34,25 @@ add_custom_command(OUTPUT ${fendrill_zip}
           ${CMAKE_COMMAND} -E tar cf ${fendrill_zip} --format=zip Fendrill-${PROJECT_VERSION}-${fendrill_arch}
   DEPENDS ${fendrill_zip_depends} ${PROJECT_SOURCE_DIR}/res/说明.txt ${PROJECT_SOURCE_DIR}/cmake/windows-text.cmake
   VERBATIM)
-add_custom_target(windows_zip DEPENDS ${fendrill_zip})
+# Part of every build, so that its test finds it.
+add_custom_target(windows_zip ALL DEPENDS ${fendrill_zip})
+
+# An installer beside the zip, when NSIS is there (Debian's nsis package):
+# `--target windows_installer` writes Fendrill-<version>-<arch>-setup.exe.
+find_program(FENDRILL_MAKENSIS makensis)
+if(FENDRILL_MAKENSIS)
+  set(FENDRILL_INSTALLER ${PROJECT_BINARY_DIR}/Fendrill-${PROJECT_VERSION}-${fendrill_arch}-setup.exe)
+  set(FENDRILL_PACKAGE_ROOT ${fendrill_zip_root})
+  if(fendrill_arch STREQUAL win64)
+    set(FENDRILL_INSTALL_DIR "$PROGRAMFILES64")
+  else()
+    set(FENDRILL_INSTALL_DIR "$PROGRAMFILES")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/fendrill-installer.nsi.in ${PROJECT_BINARY_DIR}/fendrill-installer.nsi
+                 @ONLY)
+  add_custom_command(OUTPUT ${FENDRILL_INSTALLER}
+    COMMAND ${FENDRILL_MAKENSIS} -V2 -INPUTCHARSET UTF8 ${PROJECT_BINARY_DIR}/fendrill-installer.nsi
+    DEPENDS ${fendrill_zip} ${PROJECT_BINARY_DIR}/fendrill-installer.nsi
+    VERBATIM)
+  add_custom_target(windows_installer ALL DEPENDS ${FENDRILL_INSTALLER})
+endif()
