@@ -26,9 +26,9 @@ void Draw3dFrame(CDC& dc, int left, int top, int right, int bottom, COLORREF top
 
 }  // namespace
 
-CMainDlg::CMainDlg() : CMainDlg(m_posixFiles) {}
+CMainDlg::CMainDlg() : CMainDlg(m_systemFiles) {}
 
-// m_posixFiles is made before m_files binds to it and the pages use it.
+// m_systemFiles is made before m_files binds to it and the pages use it.
 CMainDlg::CMainDlg(FileService& files)
     : CCaptionWindow(kMain),
       m_files(files),

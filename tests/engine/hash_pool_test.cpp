@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "hash_pool.h"
+#include "native_file_service.h"
 #include "test_support.h"
 
 namespace fendrill::test {
@@ -98,7 +99,7 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
 TEST(HashPool, EveryWaitingJobGetsAWorkerUpToTheLimit) {
   TempDir dir;
   WriteFile(dir / "f", PatternBytes(1 << 20, 4));
-  PosixFileService files;
+  NativeFileService files;
   Opened f = files.OpenReadDenyWrite(dir / "f");
   ASSERT_TRUE(f);
   for (const unsigned jobs : {3u, 5u, 9u}) {
@@ -123,7 +124,7 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
   TempDir dir;
   const std::string bytes = PatternBytes((2 << 20) + 333, 6);
   WriteFile(dir / "f", bytes);
-  PosixFileService files;
+  NativeFileService files;
   Opened f = files.OpenReadDenyWrite(dir / "f");
   ASSERT_TRUE(f);
   const auto openHandles = [] {
