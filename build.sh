@@ -7,15 +7,16 @@ set -eu
 cd "$(dirname "$0")"
 
 # What building and running the two programs need.
-RUN_PACKAGES="cmake ninja-build g++ pkg-config libssl-dev
+RUN_PACKAGES="cmake ninja-build g++ pkg-config libssl-dev libgf-complete-dev zlib1g-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
 qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and
 # package tests drive, the validators they run (lintian on the package,
-# bash-completion for the completion), and the screenshot tools.
+# bash-completion for the completion), the screenshot tools, and par2 (the
+# recovery files' peer).
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
+appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales par2"
 
 install_missing() {
   missing=""
