@@ -156,6 +156,9 @@ bool BuildSet(const Md5Digest& setId, const std::vector<Packet>& packets, Recove
     std::string name = p.body.substr(56);
     while (!name.empty() && name.back() == '\0') name.pop_back();
     if (!SafeName(name) || names.count(name)) continue;
+    // The file ID is the MD5 of the head's MD5, the length and the name: a
+    // description whose fields were changed cannot claim the file.
+    if (FileId(GetDigest(p.body.data() + 32), GetU64(p.body.data() + 48), name) != f.id) continue;
     if (outside[it->second] && GetU64(p.body.data() + 48) != 0) continue;
     f.described = true;
     f.md5 = GetDigest(p.body.data() + 16);
