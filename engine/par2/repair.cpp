@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "accumulator.h"
 #include "aligned_buffer.h"
 #include "gf16.h"
 #include "packets.h"
@@ -418,8 +419,7 @@ std::vector<std::size_t> Repair(const RecoverySet& set, const Diagnosis& diagnos
     std::vector<AlignedBuffer> sums, outs;
     for (std::size_t r = 0; r < rowCount; ++r) sums.emplace_back(static_cast<std::size_t>(width));
     for (std::size_t j = 0; j < m; ++j) outs.emplace_back(static_cast<std::size_t>(width));
-    std::vector<std::unique_ptr<std::mutex>> stripes;
-    for (std::uint64_t s = 0; s <= width / kBlock; ++s) stripes.push_back(std::make_unique<std::mutex>());
+    Accumulator accumulator(sums, width, kBlock);
     std::vector<Md5> md5(m);
     std::vector<std::uint32_t> crc(m, 0);
     // The file and slice of each lost slice.
@@ -456,9 +456,7 @@ std::vector<std::size_t> Repair(const RecoverySet& set, const Diagnosis& diagnos
               throw Par2Error("a file changed while it was repaired: " + f.name);
             std::size_t padded = (want + 3) / 4 * 4;
             std::memset(buffer.data() + want, 0, padded - want);
-            std::lock_guard lock(*stripes[static_cast<std::size_t>((col - a) / kBlock)]);
-            for (std::size_t r = 0; r < rowCount; ++r)
-              gf.MultiplyAdd(buffer.data(), sums[r].data() + (col - a), coef[r], padded);
+            accumulator.Add(coef, buffer.data(), col - a, padded);
           }
         }
       });

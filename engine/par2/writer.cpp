@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "accumulator.h"
 #include "gf16.h"
 #include "packets.h"
 #include "parallel.h"
@@ -150,9 +151,7 @@ Par2Writer::Par2Writer(std::string baseName, std::vector<ProtectedFile> files, R
   colEnd_ = width_;
   recovery_.reserve(recoveryCount_);
   for (std::uint32_t e = 0; e < recoveryCount_; ++e) recovery_.emplace_back(static_cast<std::size_t>(width_));
-  groups_ = std::min<std::size_t>(recoveryCount_, 16);
-  for (std::uint64_t s = 0; s <= width_ / kBlock; ++s)
-    for (std::size_t g = 0; g < groups_; ++g) stripes_.push_back(std::make_unique<std::mutex>());
+  accumulator_ = std::make_unique<Accumulator>(recovery_, width_, kBlock);
 }
 
 Par2Writer::~Par2Writer() = default;
@@ -176,41 +175,7 @@ void Par2Writer::Accumulate(const std::vector<std::uint16_t>& coef, const char* 
                             std::size_t len) {
   std::uint64_t lo = std::max(col, colBegin_), hi = std::min(col + len, colEnd_);
   if (lo >= hi) return;
-  const Gf16& gf = Gf16::Field();
-  // Each group of recovery slices of a stripe has its own lock, so threads
-  // feeding the same columns of different files work on different groups
-  // at once; a thread takes whichever group is free, and waits only when
-  // none of those it still has to do is.
-  const std::size_t stripe = static_cast<std::size_t>((lo - colBegin_) / kBlock) * groups_;
-  const std::size_t per = (recoveryCount_ + groups_ - 1) / groups_;
-  auto run = [&](std::size_t g) {
-    std::uint32_t end = static_cast<std::uint32_t>(std::min<std::size_t>(recoveryCount_, (g + 1) * per));
-    for (std::uint32_t e = static_cast<std::uint32_t>(g * per); e < end; ++e)
-      gf.MultiplyAdd(src + (lo - col), recovery_[e].data() + (lo - colBegin_), coef[e],
-                     static_cast<std::size_t>(hi - lo));
-  };
-  std::vector<bool> done(groups_, false);
-  std::size_t left = groups_;
-  while (left) {
-    bool progressed = false;
-    for (std::size_t g = 0; g < groups_; ++g) {
-      if (done[g] || !stripes_[stripe + g]->try_lock()) continue;
-      std::lock_guard lock(*stripes_[stripe + g], std::adopt_lock);
-      run(g);
-      done[g] = true;
-      --left;
-      progressed = true;
-    }
-    if (progressed || !left) continue;
-    for (std::size_t g = 0; g < groups_; ++g) {
-      if (done[g]) continue;
-      std::lock_guard lock(*stripes_[stripe + g]);
-      run(g);
-      done[g] = true;
-      --left;
-      break;
-    }
-  }
+  accumulator_->Add(coef, src + (lo - col), lo - colBegin_, static_cast<std::size_t>(hi - lo));
 }
 
 void Par2Writer::Flush(FileState& f, bool sliceEnd) {

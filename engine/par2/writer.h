@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "accumulator.h"
 #include "aligned_buffer.h"
 #include "checksums.h"
 #include "io.h"
@@ -104,8 +104,7 @@ class Par2Writer {
   std::uint64_t width_ = 0, colBegin_ = 0, colEnd_ = 0;
   std::size_t passes_ = 1;
   std::vector<AlignedBuffer> recovery_;
-  std::size_t groups_ = 1;  // locks per stripe of the recovery buffers
-  std::vector<std::unique_ptr<std::mutex>> stripes_;
+  std::unique_ptr<Accumulator> accumulator_;
 };
 
 }  // namespace fendrill::par2
