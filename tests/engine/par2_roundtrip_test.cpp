@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,117 @@ TEST(Par2Writer, PercentLayoutKeepsSlicesWithinTheFormat) {
     // About the asked share of the data, never less.
     EXPECT_GE(l.recoverySlices * l.sliceSize * 100, total * c.percent);
   }
+}
+
+}  // namespace
+}  // namespace fendrill::testing
+
+namespace fendrill::testing {
+namespace {
+
+// What cannot make a recovery set is refused before anything is written.
+TEST(Par2Writer, RefusesWhatMakesNoSet) {
+  struct Case {
+    std::string label;
+    std::vector<std::pair<std::string, std::uint64_t>> real;  // written to disk
+    std::vector<par2::ProtectedFile> claimed;                 // as told to the writer
+    std::uint64_t sliceSize;
+  };
+  const std::vector<Case> cases{
+      {"no files", {}, {}, 4096},
+      {"only empty files", {{"e1", 0}, {"e2", 0}}, {{"e1", 0}, {"e2", 0}}, 4096},
+      {"one name twice", {{"a", 100}}, {{"a", 100}, {"a", 100}}, 4096},
+      {"a slice size not a multiple of 4", {{"a", 100}}, {{"a", 100}}, 4098},
+      {"a file shorter than its head", {{"a", 100}}, {{"a", 200}}, 4096},
+      {"a file shorter than announced", {{"a", 30000}}, {{"a", 40000}}, 4096},
+      {"more input slices than the format has", {{"a", 32769 * 4}}, {{"a", 32769 * 4}}, 4},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (const auto& [n, len] : c.real) WriteFile(dir / n, PatternBytes(len, 3));
+    for (const auto& f : c.claimed) names.push_back(f.name);
+    const std::vector<std::string> before = ListFolder(dir.path().string());
+    FolderInput input(dir.path().string(), names);
+    try {
+      par2::Par2Writer writer("set", c.claimed, {c.sliceSize, 1}, input);
+      FolderOutput output(dir.path().string());
+      writer.Finish(output);
+      output.Commit();
+      ADD_FAILURE() << c.label << ": accepted";
+    } catch (const par2::Par2Error&) {
+    }
+    EXPECT_EQ(ListFolder(dir.path().string()), before) << c.label << ": something was left behind";
+  }
+}
+
+// Files fed from several threads at once, as a checksum pass hashes pieces
+// side by side, give the files a single reader gives.
+TEST(Par2Writer, FilesFedFromSeveralThreadsAtOnce) {
+  TempDir a, b;
+  std::vector<std::string> names;
+  std::vector<par2::ProtectedFile> files;
+  for (std::size_t k = 0; k < 12; ++k) {
+    names.push_back("t.bin." + std::to_string(100 + k));
+    std::uint64_t len = k == 11 ? 77777 : 3u << 20;
+    files.push_back({names.back(), len});
+    for (const TempDir* d : {&a, &b}) WriteFile(*d / names.back(), PatternBytes(len, static_cast<std::uint32_t>(k)));
+  }
+  const par2::RecoveryLayout layout = par2::PercentLayout(files, 20);
+  ASSERT_GT(layout.recoverySlices, 16u);  // more than one group of locks
+  par2::WriterOptions one;
+  one.threads = 1;
+  std::vector<std::string> out = WriteRecovery(a.path().string(), "t", names, layout, one);
+  {
+    FolderInput input(b.path().string(), names);
+    par2::Par2Writer writer("t", files, layout, input);
+    std::vector<std::thread> feeders;
+    for (std::size_t t = 0; t < 4; ++t)
+      feeders.emplace_back([&, t] {
+        for (std::size_t k = t; k < names.size(); k += 4) {
+          std::string bytes = ReadFile(b / names[k]);
+          for (std::size_t at = 0; at < bytes.size(); at += 100003)
+            writer.Feed(k, std::span<const char>(bytes.data() + at, std::min<std::size_t>(100003, bytes.size() - at)));
+        }
+      });
+    for (auto& f : feeders) f.join();
+    FolderOutput output(b.path().string());
+    writer.Finish(output);
+    output.Commit();
+  }
+  for (const auto& n : out) EXPECT_EQ(ReadFile(b / n), ReadFile(a / n)) << n;
+}
+
+// A stop request ends writing and repairing with OperationStopped; the
+// caller then removes what was begun.
+TEST(Par2Writer, StopsWhenAsked) {
+  TempDir dir;
+  std::vector<std::string> names{"s.001", "s.002", "s.003"};
+  std::vector<par2::ProtectedFile> files;
+  for (const auto& n : names) {
+    WriteFile(dir / n, PatternBytes(3u << 20, 4));
+    files.push_back({n, 3u << 20});
+  }
+  StopSignal stop;
+  stop.Request();
+  const std::vector<std::string> before = ListFolder(dir.path().string());
+  {
+    par2::WriterOptions options;
+    options.stop = &stop;
+    FolderInput input(dir.path().string(), names);
+    par2::Par2Writer writer("s", files, par2::OneSlicePerPiece(files, 1), input, options);
+    FolderOutput output(dir.path().string());
+    EXPECT_THROW(writer.Finish(output), OperationStopped);
+  }
+  EXPECT_EQ(ListFolder(dir.path().string()), before);
+
+  WriteRecovery(dir.path().string(), "s", names, 1);
+  fs::remove(dir / names[1]);
+  const std::vector<std::string> damaged = ListFolder(dir.path().string());
+  par2::RepairOptions options;
+  options.stop = &stop;
+  EXPECT_THROW(RepairFolder(dir.path().string(), options), OperationStopped);
+  EXPECT_EQ(ListFolder(dir.path().string()), damaged);
 }
 
 }  // namespace
