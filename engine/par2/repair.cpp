@@ -261,6 +261,21 @@ std::size_t Diagnosis::DamagedFiles() const {
   return n;
 }
 
+std::size_t Diagnosis::RebuildableFiles() const {
+  std::vector<std::uint64_t> lost;
+  for (const auto& f : files)
+    if (f.condition != FileCondition::Intact) lost.push_back(f.badSlices);
+  std::sort(lost.begin(), lost.end());
+  std::size_t n = 0;
+  std::uint64_t left = recoverySlices;
+  for (std::uint64_t l : lost) {
+    if (l > left) break;
+    left -= l;
+    ++n;
+  }
+  return n;
+}
+
 Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& options) {
   if (!set.usable) throw Par2Error("the recovery files describe no usable set");
   Diagnosis d;

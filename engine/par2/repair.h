@@ -68,6 +68,10 @@ struct Diagnosis {
   // Enough recovery slices for what is lost (the rebuild itself confirms it).
   bool Repairable() const { return lostSlices.size() <= recoverySlices; }
   std::size_t DamagedFiles() const;
+  // How many of the damaged files the recovery slices at hand would rebuild
+  // were the others whole (those with fewest lost slices first): the
+  // capacity to tell the user beside DamagedFiles when it falls short.
+  std::size_t RebuildableFiles() const;
 };
 
 struct RepairOptions {

@@ -95,18 +95,24 @@ TEST_P(Par2RoundTrip, RebuildsWhatIsLostOrRefusesWritingNothing) {
   RepairRun run = RepairFolder(dir.path().string());
   ASSERT_TRUE(run.set.usable);
   EXPECT_FALSE(run.diagnosis.Whole());
+  std::set<std::string> hit;
+  for (const auto& d : c.damage)
+    if (c.lengths[d.piece] > 0) hit.insert(c.names[d.piece]);
+  EXPECT_EQ(run.diagnosis.DamagedFiles(), hit.size());
   if (!c.repairable) {
     EXPECT_FALSE(run.diagnosis.Repairable());
+    EXPECT_LT(run.diagnosis.RebuildableFiles(), hit.size());
+    if (c.recovery) {
+      EXPECT_EQ(run.diagnosis.RebuildableFiles(), c.recovery);
+    }
     EXPECT_FALSE(run.error.empty());
     EXPECT_TRUE(run.rebuilt.empty());
     EXPECT_EQ(ListFolder(dir.path().string()), before) << "a refused repair wrote something";
     return;
   }
   ASSERT_TRUE(run.error.empty()) << run.error;
-  std::set<std::string> damaged;
-  for (const auto& d : c.damage)
-    if (c.lengths[d.piece] > 0) damaged.insert(c.names[d.piece]);
-  EXPECT_EQ(std::set<std::string>(run.rebuilt.begin(), run.rebuilt.end()), damaged);
+  EXPECT_EQ(run.diagnosis.RebuildableFiles(), hit.size());
+  EXPECT_EQ(std::set<std::string>(run.rebuilt.begin(), run.rebuilt.end()), hit);
   for (std::size_t k = 0; k < c.names.size(); ++k) {
     // An empty piece is not in the recovery set: the set's other records
     // (its checksum file) make it again.
