@@ -183,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                   }
                 },
                 true},
+        Hostile{"the checksum packets of an intact piece damaged everywhere",
+                [](Files& f) {
+                  // That piece is then checked whole against its file MD5.
+                  std::string id;
+                  for (const auto& p : PacketsOf(f[kIndex]))
+                    if (TypeOf(p) == par2::kTypeFileDesc && p.substr(64 + 56, 9) == "h.bin.003") id = p.substr(64, 16);
+                  ASSERT_EQ(id.size(), 16u);
+                  for (auto& [n, b] : f)
+                    for (std::size_t at = 0; at + 64 <= b.size(); at += par2::GetU64(b.data() + at + 8))
+                      if (b.compare(at + 48, 16, par2::kTypeIfsc) == 0 && b.compare(at + 64, 16, id) == 0) b[at + 90] ^= 1;
+                },
+                true},
         Hostile{"the index and one volume lost", [](Files& f) {
                   f[kIndex].clear();
                   f[kVol1] = PatternBytes(5000, 9);
