@@ -2,7 +2,7 @@
 // recovery files for files of one folder with the engine's own code, or
 // only reads the files, as the floor the others are measured against.
 //   fendrill-par2-bench read FILE...
-//   fendrill-par2-bench create (--count N | --percent P) [--budget MiB] NAME FILE...
+//   fendrill-par2-bench create (--count N | --percent P) [--budget MiB] [--threads N] NAME FILE...
 //   fendrill-par2-bench repair RECOVERYFILE...
 // The files of `create` are named by their last path component and must
 // share a folder; NAME.par2 ... are written there.
@@ -107,7 +107,7 @@ class Out : public Par2Output {
 int Usage() {
   std::fprintf(stderr,
                "usage: fendrill-par2-bench read FILE...\n"
-               "       fendrill-par2-bench create (--count N | --percent P) [--budget MiB] NAME FILE...\n"
+               "       fendrill-par2-bench create (--count N | --percent P) [--budget MiB] [--threads N] NAME FILE...\n"
                "       fendrill-par2-bench repair RECOVERYFILE...\n");
   return 2;
 }
@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
       if (args[i] == "--count") count = static_cast<std::uint32_t>(std::stoul(args[i + 1]));
       else if (args[i] == "--percent") percent = static_cast<unsigned>(std::stoul(args[i + 1]));
       else if (args[i] == "--budget") options.memoryBudget = std::stoull(args[i + 1]) << 20;
+      else if (args[i] == "--threads") options.threads = static_cast<unsigned>(std::stoul(args[i + 1]));
       else return Usage();
     }
     if (args.size() < i + 2 || (!count && !percent)) return Usage();
