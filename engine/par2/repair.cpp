@@ -52,6 +52,10 @@ void ScanFile(Par2Input& in, std::size_t file, std::map<Md5Digest, std::vector<P
   if (!len) return;
   const std::uint64_t size = *len;
   std::vector<char> buffer(kScanChunk);
+  // Headers that claim long packets which then fail their MD5 could make a
+  // scan hash the file over and over: a sound file is hashed once, so the
+  // scan of one stops after a few times its length.
+  std::uint64_t hashBudget = 4 * size + (std::uint64_t{64} << 20);
   std::uint64_t pos = 0;
   while (pos + kHeaderSize <= size) {
     ThrowIfStopped(stop);
@@ -82,6 +86,11 @@ void ScanFile(Par2Input& in, std::size_t file, std::map<Md5Digest, std::vector<P
       pos = at + 1;
       continue;
     }
+    if (length > hashBudget) {
+      ++ignored;
+      return;
+    }
+    hashBudget -= length;
     if (!PacketMd5Holds(in, file, at, length, md5, buffer)) {
       ++ignored;
       pos = at + 1;

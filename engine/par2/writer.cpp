@@ -216,6 +216,10 @@ void Par2Writer::EndFile(FileState& f) {
 
 void Par2Writer::Feed(std::size_t file, std::span<const char> bytes) {
   FileState& f = *state_.at(file);
+  if (bytes.empty()) {
+    if (!f.done && f.length == 0) EndFile(f);
+    return;
+  }
   if (f.done || bytes.size() > f.length - f.fed) throw std::logic_error("more bytes fed than the file holds");
   const char* p = bytes.data();
   std::size_t n = bytes.size();

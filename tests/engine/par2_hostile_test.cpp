@@ -195,6 +195,23 @@ INSTANTIATE_TEST_SUITE_P(
                       if (b.compare(at + 48, 16, par2::kTypeIfsc) == 0 && b.compare(at + 64, 16, id) == 0) b[at + 90] ^= 1;
                 },
                 true},
+        Hostile{"headers every few bytes claiming packets to the end",
+                [](Files& f) {
+                  // Each would be hashed to the end of the file; the scan
+                  // must give up on this file, not take quadratic time.
+                  std::string& b = f[kIndex];
+                  std::string trap;
+                  const std::uint64_t total = 64 * 40000;
+                  for (std::uint64_t at = 0; at < total; at += 64) {
+                    std::string h(par2::kMagic);
+                    par2::PutU64(h, total - at);
+                    h += std::string(32, '\x01');
+                    h += par2::kTypeRecovery;
+                    trap += h;
+                  }
+                  b = trap + b;
+                },
+                true},
         Hostile{"the index and one volume lost", [](Files& f) {
                   f[kIndex].clear();
                   f[kVol1] = PatternBytes(5000, 9);
