@@ -95,8 +95,12 @@ Par2Writer::Par2Writer(std::string baseName, std::vector<ProtectedFile> files, R
   if (sliceSize_ == 0 || sliceSize_ % 4) throw Par2Error("the slice size must be a positive multiple of 4");
   if (recoveryCount_ == 0 || recoveryCount_ > kMostInputSlices) throw Par2Error("unsupported recovery slice count");
   std::set<std::string> names;
-  for (const auto& f : files_)
+  for (const auto& f : files_) {
+    // Names are stored bare: a reader takes them inside its own folder.
+    if (f.name.empty() || f.name == "." || f.name == ".." || f.name.find_first_of("/\\") != std::string::npos)
+      throw Par2Error("not a bare file name: " + f.name);
     if (!names.insert(f.name).second) throw Par2Error("two files of the set share a name");
+  }
 
   // File IDs, from the first 16 KiB of each file.
   state_.resize(files_.size());

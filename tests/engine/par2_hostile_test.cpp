@@ -218,18 +218,40 @@ INSTANTIATE_TEST_SUITE_P(
                 }, true}),
     PrintedName{});
 
-// A set whose file names reach outside the folder is not used at all.
+// A set whose file names reach outside the folder is not used at all, even
+// when every packet of it holds.
 TEST(Par2Hostile, NamesWithAPathAreRefused) {
-  TempDir dir;
-  fs::create_directory(dir / "sub");
-  WriteFile(dir / "sub/evil", PatternBytes(3000, 1));
-  WriteFile(dir / "good", PatternBytes(3000, 2));
-  WriteRecovery(dir.path().string(), "p", {"sub/evil", "good"}, 1);
-  fs::remove(dir / "sub/evil");
-  RepairRun run = RepairFolder(dir.path().string());
-  EXPECT_FALSE(run.set.usable);
-  EXPECT_FALSE(fs::exists(dir / "sub/evil"));
-  EXPECT_TRUE(run.rebuilt.empty());
+  for (const std::string& name : std::vector<std::string>{"sub/evil", "..", "sub\\evil", std::string("ev\0il", 6)}) {
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    const std::string bytes = PatternBytes(3000, 1);
+    const par2::Md5Digest md5 = par2::Md5Of(bytes.data(), bytes.size());
+    const par2::Md5Digest id = par2::FileId(md5, bytes.size(), name);
+    std::string main;
+    par2::PutU64(main, 4096);
+    par2::PutU32(main, 1);
+    par2::PutDigest(main, id);
+    const par2::Md5Digest setId = par2::Md5Of(main.data(), main.size());
+    std::string desc, ifsc, recovery;
+    for (const auto& d : {id, md5, md5}) par2::PutDigest(desc, d);
+    par2::PutU64(desc, bytes.size());
+    desc += name;
+    par2::PutDigest(ifsc, id);
+    std::string slice = bytes + std::string(4096 - bytes.size(), '\0');
+    par2::PutDigest(ifsc, par2::Md5Of(slice.data(), slice.size()));
+    par2::PutU32(ifsc, par2::Crc32(0, slice.data(), slice.size()));
+    par2::PutU32(recovery, 0);
+    recovery += slice;  // exponent 0 of one slice is the slice
+    WriteFile(dir / "p.par2", par2::MakePacket(setId, par2::kTypeMain, main) +
+                                  par2::MakePacket(setId, par2::kTypeFileDesc, par2::PadTo4(desc)) +
+                                  par2::MakePacket(setId, par2::kTypeIfsc, ifsc) +
+                                  par2::MakePacket(setId, par2::kTypeRecovery, recovery));
+    RepairRun run = RepairFolder(dir.path().string());
+    EXPECT_FALSE(run.set.usable) << name;
+    EXPECT_TRUE(run.rebuilt.empty());
+    EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"p.par2", "sub"})) << name;
+    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+  }
 }
 
 }  // namespace

@@ -274,6 +274,7 @@ TEST(Par2Writer, RefusesWhatMakesNoSet) {
       {"no files", {}, {}, 4096},
       {"only empty files", {{"e1", 0}, {"e2", 0}}, {{"e1", 0}, {"e2", 0}}, 4096},
       {"one name twice", {{"a", 100}}, {{"a", 100}, {"a", 100}}, 4096},
+      {"a name with a folder", {{"a", 100}}, {{"../a", 100}}, 4096},
       {"a slice size not a multiple of 4", {{"a", 100}}, {{"a", 100}}, 4098},
       {"a file shorter than its head", {{"a", 100}}, {{"a", 200}}, 4096},
       {"a file shorter than announced", {{"a", 30000}}, {{"a", 40000}}, 4096},
