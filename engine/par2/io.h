@@ -20,8 +20,8 @@ class Par2Input {
   // The file's length now, or nothing when it is not there.
   virtual std::optional<std::uint64_t> Length(std::size_t file) = 0;
   // Fills `out` from `offset`; returns how many bytes there were (fewer at
-  // the end of the file, 0 for a missing one). Called from several threads
-  // at once, for different files or the same one.
+  // the end of the file, 0 for a missing one). Both calls come from several
+  // threads at once, for different files or the same one.
   virtual std::size_t ReadAt(std::size_t file, std::uint64_t offset, std::span<char> out) = 0;
 };
 

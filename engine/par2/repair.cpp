@@ -233,7 +233,17 @@ struct SliceMap {
 RecoverySet ReadRecoverySet(Par2Input& recoveryFiles, std::size_t count, const StopSignal* stop) {
   std::map<Md5Digest, std::vector<Packet>> bySet;
   std::size_t ignored = 0;
-  for (std::size_t i = 0; i < count; ++i) ScanFile(recoveryFiles, i, bySet, ignored, stop);
+  // Each file on its own thread (the recovery slices' MD5s are most of the
+  // work), merged in file order so the outcome does not depend on timing.
+  std::vector<std::map<Md5Digest, std::vector<Packet>>> found(count);
+  std::vector<std::size_t> passedOver(count, 0);
+  Parallel(count, ThreadsFor(0, count),
+           [&](std::size_t i) { ScanFile(recoveryFiles, i, found[i], passedOver[i], stop); });
+  for (std::size_t i = 0; i < count; ++i) {
+    ignored += passedOver[i];
+    for (auto& [id, packets] : found[i])
+      for (auto& p : packets) bySet[id].push_back(std::move(p));
+  }
   RecoverySet best;
   std::size_t bestScore = 0;
   std::size_t otherPackets = 0;
@@ -285,7 +295,8 @@ std::size_t Diagnosis::RebuildableFiles() const {
   return n;
 }
 
-Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& options) {
+Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& options,
+                 const std::vector<bool>* provenWhole) {
   if (!set.usable) throw Par2Error("the recovery files describe no usable set");
   Diagnosis d;
   d.files.resize(set.files.size());
@@ -304,6 +315,7 @@ Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& 
       r.badSlices = f.slices;
       return;
     }
+    if (provenWhole && i < provenWhole->size() && (*provenWhole)[i] && *actual == f.length) return;
     std::vector<char> buffer(kBlock);
     Md5 whole;
     bool wholeRead = true;
@@ -489,9 +501,11 @@ std::vector<std::size_t> Repair(const RecoverySet& set, const Diagnosis& diagnos
         for (std::size_t r = 0; r < rowCount; ++r)
           gf.MultiplyAdd(sums[r].data(), outs[j].data(), (*factors)[j][r], (len + 1) / 2 * 2);
       });
-      for (std::size_t j = 0; j < m; ++j) {
+      Parallel(m, ThreadsFor(options.threads, m), [&](std::size_t j) {
         md5[j].Update(outs[j].data(), len);
         crc[j] = Crc32(crc[j], outs[j].data(), len);
+      });
+      for (std::size_t j = 0; j < m; ++j) {
         auto [i, k] = where[j];
         const SetFile& f = set.files[i];
         std::uint64_t start = k * S, inFile = std::min(S, f.length - start);

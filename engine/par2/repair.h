@@ -81,8 +81,12 @@ struct RepairOptions {
 };
 
 // Checks each file of the set (`files` numbers them in the set's order)
-// slice by slice against the checksums.
-Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& options = {});
+// slice by slice against the checksums. Files marked in `provenWhole` (by
+// the set's order) that the caller has already checked in full, as a merge
+// does against the checksum file, are taken as intact when their length is
+// right, and not read again.
+Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& options = {},
+                 const std::vector<bool>* provenWhole = nullptr);
 
 // Rebuilds every file that is not intact, whole, into `output` under its
 // name in the set. Raises Par2Error, having created nothing, when too few

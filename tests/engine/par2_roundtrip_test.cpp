@@ -2,6 +2,8 @@
 // byte for byte, and refuse, writing nothing, when too much is lost.
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <string>
@@ -366,6 +368,69 @@ TEST(Par2Writer, StopsWhenAsked) {
   options.stop = &stop;
   EXPECT_THROW(RepairFolder(dir.path().string(), options), OperationStopped);
   EXPECT_EQ(ListFolder(dir.path().string()), damaged);
+}
+
+}  // namespace
+}  // namespace fendrill::testing
+
+namespace fendrill::testing {
+namespace {
+
+// Counts the bytes read of each file.
+class CountingInput : public FolderInput {
+ public:
+  using FolderInput::FolderInput;
+  std::size_t ReadAt(std::size_t file, std::uint64_t offset, std::span<char> out) override {
+    std::lock_guard lock(mutex_);
+    reads[file] += out.size();
+    return FolderInput::ReadAt(file, offset, out);
+  }
+  std::map<std::size_t, std::uint64_t> reads;
+
+ private:
+  std::mutex mutex_;
+};
+
+// Pieces a merge has already proven whole against the checksum file are not
+// read again to find what is lost; one whose length is wrong is.
+TEST(Par2Verify, PiecesProvenWholeAreNotReadAgain) {
+  TempDir dir;
+  std::vector<std::string> names{"w.001", "w.002", "w.003", "w.004"};
+  std::vector<std::string> bytes;
+  for (const auto& n : names) {
+    bytes.push_back(PatternBytes(50000, static_cast<std::uint32_t>(bytes.size() + 60)));
+    WriteFile(dir / n, bytes.back());
+  }
+  WriteRecovery(dir.path().string(), "w", names, 2);
+  fs::remove(dir / "w.002");
+  WriteFile(dir / "w.004", bytes[3] + "tail");
+  std::vector<std::string> rec = RecoveryFilesIn(dir.path().string());
+  FolderInput recovery(dir.path().string(), rec);
+  par2::RecoverySet set = par2::ReadRecoverySet(recovery, rec.size());
+  ASSERT_TRUE(set.usable);
+  std::vector<std::string> order;
+  for (const auto& f : set.files) order.push_back(f.name);
+  CountingInput files(dir.path().string(), order);
+  std::vector<bool> proven(order.size(), true);
+  par2::Diagnosis d = par2::Verify(set, files, {}, &proven);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == "w.001" || order[i] == "w.003") {
+      EXPECT_EQ(files.reads[i], 0u) << order[i];
+      EXPECT_EQ(d.files[i].condition, par2::FileCondition::Intact);
+    } else if (order[i] == "w.004") {
+      EXPECT_GT(files.reads[i], 0u);
+      EXPECT_EQ(d.files[i].condition, par2::FileCondition::Damaged);
+    } else {
+      EXPECT_EQ(d.files[i].condition, par2::FileCondition::Missing);
+    }
+  }
+  FolderOutput output(dir.path().string());
+  std::vector<std::size_t> rebuilt = par2::Repair(set, d, files, recovery, output);
+  EXPECT_EQ(rebuilt.size(), 2u);
+  fs::remove(dir / "w.004");
+  output.Commit();
+  EXPECT_EQ(ReadFile(dir / "w.002"), bytes[1]);
+  EXPECT_EQ(ReadFile(dir / "w.004"), bytes[3]);
 }
 
 }  // namespace
