@@ -164,9 +164,21 @@ INSTANTIATE_TEST_SUITE_P(
 // The same recovery files whether they are computed in one pass or in
 // column ranges under a small memory budget, and whether the bytes are fed
 // or read by the writer.
-TEST(Par2Writer, SmallMemoryAndFeedingWriteTheSameFiles) {
-  const std::vector<std::string> names = Numbered("m.bin", 5);
-  const std::vector<std::uint64_t> lengths{300000, 300000, 300000, 300000, 4321};
+struct Budget {
+  std::string label;
+  std::vector<std::uint64_t> lengths;
+  std::uint64_t writerBudget;
+  std::size_t leastExtraPasses;
+  std::uint64_t repairBudget;
+};
+void PrintTo(const Budget& b, std::ostream* os) { *os << b.label; }
+
+class Par2Budget : public ::testing::TestWithParam<Budget> {};
+
+TEST_P(Par2Budget, SmallMemoryAndFeedingWriteTheSameFiles) {
+  const Budget& c = GetParam();
+  const std::vector<std::string> names = Numbered("m.bin", c.lengths.size());
+  const std::vector<std::uint64_t>& lengths = c.lengths;
   TempDir one, chunked, fed;
   for (const TempDir* d : {&one, &chunked, &fed})
     for (std::size_t k = 0; k < names.size(); ++k)
@@ -177,11 +189,11 @@ TEST(Par2Writer, SmallMemoryAndFeedingWriteTheSameFiles) {
 
   std::vector<std::string> out = WriteRecovery(one.path().string(), "m", names, layout);
   par2::WriterOptions small;
-  small.memoryBudget = 3 * 4096;
+  small.memoryBudget = c.writerBudget;
   {
     FolderInput input(chunked.path().string(), names);
     par2::Par2Writer writer("m", files, layout, input, small);
-    EXPECT_GT(writer.ExtraPasses(), 10u);
+    EXPECT_GE(writer.ExtraPasses(), c.leastExtraPasses);
     FolderOutput output(chunked.path().string());
     writer.Finish(output);
     output.Commit();
@@ -209,12 +221,21 @@ TEST(Par2Writer, SmallMemoryAndFeedingWriteTheSameFiles) {
   fs::remove(chunked / names[1]);
   fs::remove(chunked / names[3]);
   par2::RepairOptions tight;
-  tight.memoryBudget = 4 * 1024;
+  tight.memoryBudget = c.repairBudget;
   RepairRun run = RepairFolder(chunked.path().string(), tight);
   ASSERT_TRUE(run.error.empty()) << run.error;
   EXPECT_EQ(ReadFile(chunked / names[1]), ReadFile(one / names[1]));
   EXPECT_EQ(ReadFile(chunked / names[3]), ReadFile(one / names[3]));
 }
+
+// Column ranges narrower than the writer's 1 MiB blocks, and wider ones that
+// end inside a block.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Par2Budget,
+    ::testing::Values(Budget{"small pieces, a few KiB", {300000, 300000, 300000, 300000, 4321}, 3 * 4096, 10, 4096},
+                      Budget{"pieces over a block, ranges of 1.3 MiB", {3250000, 3250000, 3250000, 3250000, 4321},
+                             3 * 1363148, 2, 4 * 1363148}),
+    PrintedName{});
 
 TEST(Par2Writer, NamesTheIndexAndVolumesThatDouble) {
   TempDir dir;
