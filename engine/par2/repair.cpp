@@ -369,39 +369,53 @@ namespace {
 // Solves for the lost slices: rows are the chosen recovery slices, columns
 // the lost input slices. Returns, for each lost slice, its factors over the
 // chosen recovery slices, or nothing when these equations do not determine it.
+// Rows are eliminated with the field's region code: a thousand lost slices
+// take a fraction of a second, not minutes of single multiplications.
 std::optional<std::vector<std::vector<std::uint16_t>>> Solve(const std::vector<std::uint32_t>& lost,
                                                              const std::vector<std::uint32_t>& exponents) {
   const Gf16& gf = Gf16::Field();
   const std::size_t m = lost.size(), rows = exponents.size();
-  std::vector<std::vector<std::uint16_t>> a(rows, std::vector<std::uint16_t>(m)), y(rows, std::vector<std::uint16_t>(rows));
+  std::vector<AlignedBuffer> a, y;
   for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t j = 0; j < m; ++j) a[r][j] = gf.Power(SliceConstant(lost[j]), exponents[r]);
-    y[r][r] = 1;
+    a.emplace_back(2 * m);
+    y.emplace_back(2 * rows);
+    auto* ar = reinterpret_cast<std::uint16_t*>(a[r].data());
+    for (std::size_t j = 0; j < m; ++j) ar[j] = gf.Power(SliceConstant(lost[j]), exponents[r]);
+    reinterpret_cast<std::uint16_t*>(y[r].data())[r] = 1;
   }
+  auto at = [](AlignedBuffer& b, std::size_t i) -> std::uint16_t& { return reinterpret_cast<std::uint16_t*>(b.data())[i]; };
+  AlignedBuffer scaledA(2 * m), scaledY(2 * rows);
   std::vector<std::size_t> pivotRow(m);
   std::vector<bool> used(rows, false);
   for (std::size_t j = 0; j < m; ++j) {
     std::size_t p = rows;
     for (std::size_t r = 0; r < rows; ++r)
-      if (!used[r] && a[r][j]) {
+      if (!used[r] && at(a[r], j)) {
         p = r;
         break;
       }
     if (p == rows) return std::nullopt;
     used[p] = true;
     pivotRow[j] = p;
-    std::uint16_t inv = gf.Inverse(a[p][j]);
-    for (auto& v : a[p]) v = gf.Multiply(v, inv);
-    for (auto& v : y[p]) v = gf.Multiply(v, inv);
+    const std::uint16_t inv = gf.Inverse(at(a[p], j));
+    scaledA.Clear();
+    scaledY.Clear();
+    gf.MultiplyAdd(a[p].data(), scaledA.data(), inv, 2 * m);
+    gf.MultiplyAdd(y[p].data(), scaledY.data(), inv, 2 * rows);
+    std::swap(a[p], scaledA);
+    std::swap(y[p], scaledY);
     for (std::size_t r = 0; r < rows; ++r) {
-      if (r == p || !a[r][j]) continue;
-      std::uint16_t f = a[r][j];
-      for (std::size_t c = 0; c < m; ++c) a[r][c] ^= gf.Multiply(f, a[p][c]);
-      for (std::size_t c = 0; c < rows; ++c) y[r][c] ^= gf.Multiply(f, y[p][c]);
+      const std::uint16_t f = r == p ? 0 : at(a[r], j);
+      if (!f) continue;
+      gf.MultiplyAdd(a[p].data(), a[r].data(), f, 2 * m);
+      gf.MultiplyAdd(y[p].data(), y[r].data(), f, 2 * rows);
     }
   }
   std::vector<std::vector<std::uint16_t>> out(m);
-  for (std::size_t j = 0; j < m; ++j) out[j] = y[pivotRow[j]];
+  for (std::size_t j = 0; j < m; ++j) {
+    const auto* row = reinterpret_cast<const std::uint16_t*>(y[pivotRow[j]].data());
+    out[j].assign(row, row + rows);
+  }
   return out;
 }
 
