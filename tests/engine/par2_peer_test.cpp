@@ -153,5 +153,40 @@ TEST(Par2RepairsPeers, RefusesWhenParCreateLeftTooFew) {
   EXPECT_EQ(ListFolder(dir.path().string()), before);
 }
 
+// Slices 0 and 2 of a file have the constants 2^1 and 2^4, so recovery
+// slices of exponents 0 and 21845 (65535 / 3) give two equal equations for
+// them: another recovery slice must be taken instead, and with none the
+// repair is refused with nothing written.
+TEST(Par2RepairsPeers, PassesOverRecoverySlicesThatCannotSeparateTheLost) {
+  REQUIRE_PAR2();
+  for (bool third : {true, false}) {
+    TempDir dir;
+    const std::string bytes = PatternBytes(12000, 77);
+    WriteFile(dir / "file.bin", bytes);
+    ASSERT_EQ(RunQuietly(InDir(dir, "par2 create -q -s4000 -f0 -c1 alpha.par2 file.bin")), 0);
+    ASSERT_EQ(RunQuietly(InDir(dir, "par2 create -q -s4000 -f21845 -c1 beta.par2 file.bin")), 0);
+    if (third) {
+      ASSERT_EQ(RunQuietly(InDir(dir, "par2 create -q -s4000 -f1 -c1 gamma.par2 file.bin")), 0);
+    }
+    std::string damaged = bytes;
+    damaged[10] ^= 1;
+    damaged[8100] ^= 1;
+    WriteFile(dir / "file.bin", damaged);
+    const std::vector<std::string> before = ListFolder(dir.path().string());
+    RepairRun run = RepairFolder(dir.path().string());
+    ASSERT_TRUE(run.set.usable);
+    EXPECT_EQ(run.diagnosis.lostSlices, (std::vector<std::uint32_t>{0, 2}));
+    if (third) {
+      ASSERT_TRUE(run.error.empty()) << run.error;
+      EXPECT_EQ(ReadFile(dir / "file.bin"), bytes);
+    } else {
+      EXPECT_TRUE(run.diagnosis.Repairable());  // enough in number ...
+      EXPECT_FALSE(run.error.empty());          // ... but not apart
+      EXPECT_EQ(ListFolder(dir.path().string()), before);
+      EXPECT_EQ(ReadFile(dir / "file.bin"), damaged);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fendrill::testing
