@@ -45,26 +45,23 @@ RecoveryLayout PercentLayout(const std::vector<ProtectedFile>& files, unsigned p
   // the longest piece into equal parts, so equal pieces waste no padding;
   // none is smaller than 4 KiB, the size of a disk's sector-scale damage.
   constexpr std::uint64_t kTargetSlices = 1000, kSmallest = 4096;
-  std::uint64_t longest = 0, total = 0;
-  for (const auto& f : files) {
-    longest = std::max(longest, f.length);
-    total += f.length;
-  }
+  std::uint64_t longest = 0;
+  for (const auto& f : files) longest = std::max(longest, f.length);
   std::uint64_t pieces = std::max<std::size_t>(1, files.size());
   std::uint64_t perPiece = std::max<std::uint64_t>(1, (kTargetSlices + pieces / 2) / pieces);
   perPiece = std::min(perPiece, std::max<std::uint64_t>(1, longest / kSmallest));
   std::uint64_t slice = std::max<std::uint64_t>(4, RoundUp4((longest + perPiece - 1) / perPiece));
   std::uint64_t inputSlices = 0;
   for (const auto& f : files) inputSlices += SlicesOf(f.length, slice);
-  // More pieces than the format's slices: larger slices, up to one per piece.
-  while (inputSlices > kMostInputSlices) {
+  // Too many slices: larger ones, down to one per piece (beyond that no set
+  // can cover the pieces, and the writer says so).
+  while (inputSlices > kMostInputSlices && slice < longest) {
     slice = RoundUp4(slice * 2);
     inputSlices = 0;
     for (const auto& f : files) inputSlices += SlicesOf(f.length, slice);
   }
   std::uint64_t count = (inputSlices * percent + 99) / 100;
   count = std::clamp<std::uint64_t>(count, 1, kMostInputSlices);
-  (void)total;
   return {slice, static_cast<std::uint32_t>(count)};
 }
 

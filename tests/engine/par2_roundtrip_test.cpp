@@ -277,6 +277,11 @@ TEST(Par2Writer, PercentLayoutKeepsSlicesWithinTheFormat) {
     // About the asked share of the data, never less.
     EXPECT_GE(l.recoverySlices * l.sliceSize * 100, total * c.percent);
   }
+  // More pieces than any set has slices: one slice per piece, which the
+  // writer then refuses.
+  std::vector<par2::ProtectedFile> many(40000, par2::ProtectedFile{"f", 5000});
+  par2::RecoveryLayout l = par2::PercentLayout(many, 10);
+  EXPECT_GE(l.sliceSize, 5000u);
 }
 
 }  // namespace
