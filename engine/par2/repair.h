@@ -89,7 +89,9 @@ Diagnosis Verify(const RecoverySet& set, Par2Input& files, const RepairOptions& 
                  const std::vector<bool>* provenWhole = nullptr);
 
 // Rebuilds every file that is not intact, whole, into `output` under its
-// name in the set. Raises Par2Error, having created nothing, when too few
+// name in the set. The names come from the recovery files: bare names, but
+// any a file in the folder may have, so the caller's output must refuse
+// every name that is not one of the pieces it is repairing. Raises Par2Error, having created nothing, when too few
 // recovery slices are there; raises it too when a rebuilt slice fails its
 // checksum (the caller then removes what was created).
 std::vector<std::size_t> Repair(const RecoverySet& set, const Diagnosis& diagnosis, Par2Input& files,
