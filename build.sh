@@ -1,8 +1,10 @@
 #!/bin/sh
 # Fendrill's one entry point on a Debian 12 machine:
 #   ./build.sh run    install what building and running need, build (no tests), start the program
+#   ./build.sh windows  install the mingw-w64 cross compilers, build the 32-bit and
+#                     64-bit Windows programs (./build.sh test also runs their tests under Wine)
 #   ./build.sh test   install that and the test tools, build with every test and run them
-#                     (a normal build and an AddressSanitizer/UBSan build)
+#                     (a normal build, an AddressSanitizer/UBSan build and a ThreadSanitizer build)
 set -eu
 cd "$(dirname "$0")"
 
@@ -13,10 +15,17 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and
 # package tests drive, the validators they run (lintian on the package,
-# bash-completion for the completion), the screenshot tools, and par2 (the
-# recovery files' peer).
+# bash-completion for the completion, xdg-mime for the MIME type), the
+# screenshot tools, and par2 (the recovery files' peer).
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales par2"
+appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace par2"
+
+# The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
+# no std::thread), python3 to write the C library's GBK table the tests hold
+# the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
+# i386 package.
+WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3"
+WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
 
 install_missing() {
   missing=""
@@ -37,8 +46,10 @@ install_missing() {
     exit 1
   fi
   echo "Installing:$missing"
-  $SUDO apt-get update
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+  # Another apt or an unattended upgrade may hold dpkg's lock: wait for it
+  # rather than fail.
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
 }
 
 # The terminal tests run fendrill-cli under zh_CN in UTF-8 and GB18030; they
@@ -56,6 +67,37 @@ ensure_test_locales() {
       echo "build.sh: the $name locale is missing and sudo is not installed; its tests will skip" >&2
     fi
   done
+}
+
+# wine32 comes from the i386 architecture; install_missing's update then reads its lists.
+ensure_i386_architecture() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    dpkg --add-architecture i386
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo dpkg --add-architecture i386
+  else
+    echo "build.sh: 32-bit Wine needs the i386 architecture; as root run: dpkg --add-architecture i386" >&2
+    echo "Nothing was built." >&2
+    exit 1
+  fi
+}
+
+build_windows() {
+  # shellcheck disable=SC2086
+  install_missing cmake ninja-build $WINDOWS_PACKAGES
+  build windows-i686
+  build windows-x64
+}
+
+# The Windows tests, each architecture in its own Wine prefix under build/.
+test_windows() {
+  ensure_i386_architecture
+  # shellcheck disable=SC2086
+  install_missing $WINE_PACKAGES
+  build_windows
+  tools/wine-prefix ctest windows-i686
+  tools/wine-prefix ctest windows-x64
 }
 
 build() {
@@ -79,9 +121,19 @@ case "$MODE" in
     ctest --preset default
     build asan
     ctest --preset asan
+    build tsan
+    ctest --preset tsan
+    ;;
+  windows)
+    build_windows
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac
+
+# The Windows builds' tests follow the Linux ones.
+if [ "$MODE" = test ]; then
+  test_windows
+fi

@@ -2,11 +2,15 @@
 // would: the file is chosen through the chooser, the fields are filled, the
 // start button is pressed and every box is answered OK. Prints the seconds
 // from the press to the end of the operation (the time the window's user
-// waits; for a merge, the open button's press is counted too); the exit status is 0 only when the operation reported success.
+// waits; for a merge, the open button's press is counted too); the exit status is 0 only when the operation reported
+// success.
 //   fendrill-window-bench split <file> <piece size> [KB|MB|BYTE]   (default MB)
 //   fendrill-window-bench merge <first piece> <merged file>
 //   fendrill-window-bench <file> <piece size in MB>                (a split, as before)
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <chrono>
 #include <cstdio>
@@ -16,20 +20,26 @@
 #include "fendrill_app.h"
 #include "file_chooser.h"
 #include "main_dlg.h"
+#include "layouts.h"
 #include "message_box.h"
+#include "qt_peer.h"
 #include "split.h"
 
 namespace {
 
 using namespace fendrill::ui;
 
-class OneFile : public FileChooser {
+namespace ids = fendrill::layouts;
+
+class OneFile : public CFileChooser {
  public:
-  explicit OneFile(QString path) : m_path(std::move(path)) {}
-  std::optional<QString> ChooseOpenFile(QWidget*, const QString&, const QString&) override { return m_path; }
+  explicit OneFile(std::string path) : m_path(std::move(path)) {}
+  std::optional<std::string> ChooseOpenFile(CLayoutDialog*, const std::string&, const std::string&) override {
+    return m_path;
+  }
 
  private:
-  QString m_path;
+  std::string m_path;
 };
 
 int Usage(const char* self) {
@@ -74,30 +84,30 @@ int main(int argc, char** argv) {
   bool succeeded = false;
   SetMessageBoxHook([&](const BoxRequest& box) {
     succeeded = succeeded || box.icon == BoxIcon::Information;
-    std::fprintf(stderr, "%s\n", box.text.toUtf8().constData());
+    std::fprintf(stderr, "%s\n", box.text.c_str());
     return BoxAnswer::Ok;
   });
-  OneFile chooser(QString::fromLocal8Bit(args[0]));
+  OneFile chooser(args[0]);
   SetFileChooser(&chooser);
 
   CMainDlg dlg;
   dlg.CreateTopLevel();
-  dlg.show();
+  QtWindow(dlg)->show();
   double took = 0;
   if (merge) {
     // Opening the first piece measures the set, as the terminal's merge does
     // before it joins: both presses are timed.
     CMergePage& page = dlg.MergePage();
-    took = TimedClick(page.Ui().open);
+    took = TimedClick(QtControlAs<QPushButton>(page, ids::merge::kOpen));
     succeeded = false;  // only the merge's own notice counts
-    page.Ui().mergedName->setText(QString::fromLocal8Bit(args[1]));
-    took += TimedClick(page.Ui().start);
+    QtControlAs<QLineEdit>(page, ids::merge::kMergedName)->setText(QString::fromLocal8Bit(args[1]));
+    took += TimedClick(QtControlAs<QPushButton>(page, ids::merge::kStart));
   } else {
     CSplitPage& page = dlg.SplitPage();
-    QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
-    page.Ui().unit->setCurrentIndex(unit);
-    page.Ui().pieceSize->setText(QString::fromLocal8Bit(args[1]));
-    took = TimedClick(page.Ui().start);
+    QTest::mouseClick(QtControlAs<QPushButton>(page, ids::split::kBrowse), Qt::LeftButton);
+    QtControlAs<QComboBox>(page, ids::split::kUnit)->setCurrentIndex(unit);
+    QtControlAs<QLineEdit>(page, ids::split::kPieceSize)->setText(QString::fromLocal8Bit(args[1]));
+    took = TimedClick(QtControlAs<QPushButton>(page, ids::split::kStart));
   }
   SetFileChooser(nullptr);
   std::printf("%.3f\n", took);

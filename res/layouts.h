@@ -1,84 +1,15 @@
-// The dialog layouts: every control with its number, kind, place and size in
-// dialog units, text and styles. The window layer builds widgets from these;
-// no page places a widget itself. Controls are listed in keyboard order.
+// Fendrill's dialog layouts, in the window layer's schema, and the numbers
+// of its pictures.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <span>
 #include <string_view>
 
+#include "layout.h"
 #include "ui_texts.h"
 
 namespace fendrill::layouts {
 
-enum class Kind {
-  Label,
-  Edit,
-  PushButton,
-  CheckBox,
-  DropDownList,
-  GroupBox,
-  ProgressBar,
-  ListView,
-  TabStrip,
-  Picture,
-};
-
-enum Style : std::uint32_t {
-  kNone = 0,
-  kFlat = 1u << 0,
-  kReadOnly = 1u << 1,
-  kRightAligned = 1u << 2,
-  kStaticEdge = 1u << 3,
-  kBorder = 1u << 4,
-  kDefaultButton = 1u << 5,
-  kDisabled = 1u << 6,
-  kTransparent = 1u << 7,
-  kDigitsOnly = 1u << 8,
-  kAutoToggle = 1u << 9,
-  kNoWordWrap = 1u << 10,
-  kHScroll = 1u << 11,
-  kVScroll = 1u << 12,
-  kCentered = 1u << 13,
-  kSunken = 1u << 14,
-  kReportView = 1u << 15,
-  kNoSortHeader = 1u << 16,
-  kTabButtons = 1u << 17,
-  kSingleLine = 1u << 18,
-};
-
-// Controls that are never addressed carry this number.
-inline constexpr int kStatic = -1;
-
-struct Control {
-  int id = kStatic;
-  Kind kind = Kind::Label;
-  int x = 0, y = 0, width = 0, height = 0;  // dialog units
-  std::string_view text = {};
-  std::uint32_t styles = kNone;
-  std::span<const std::string_view> items = {};
-  // A picture's resource, for Kind::Picture; its text is what a screen
-  // reader says for it.
-  int image = 0;
-};
-
-struct Layout {
-  int width = 0, height = 0;  // dialog units
-  std::span<const Control> controls = {};
-};
-
-// True when no two controls of the layout share a number; unnumbered
-// controls do not count.
-consteval bool HasUniqueIds(std::span<const Control> controls) {
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].id == kStatic) continue;
-    for (std::size_t j = i + 1; j < controls.size(); ++j) {
-      if (controls[j].id == controls[i].id) return false;
-    }
-  }
-  return true;
-}
+using namespace ::fendrill::ui::layout;
 
 // Resource numbers of the pictures.
 inline constexpr int kAppIcon = 131;
@@ -87,6 +18,9 @@ inline constexpr int kMergeIcon = 133;
 inline constexpr int kLogIcon = 154;
 inline constexpr int kAboutIcon = 145;
 inline constexpr int kLogo = 161;
+// The one size an icon is drawn at, 0 for any: the about icon exists only
+// in its 32-pixel form.
+constexpr int IconDrawnSize(int resource) { return resource == kAboutIcon ? 32 : 0; }
 
 // The main window, layout 102.
 namespace main {
@@ -118,32 +52,32 @@ inline constexpr std::string_view kUnitItems[] = {texts::kUnitKB, texts::kUnitMB
 
 inline constexpr Control kControls[] = {
     {.kind = Kind::Label, .x = 7, .y = 9, .width = 34, .height = 9, .text = texts::kSplitChooseFile,
-     .styles = kSingleLine | kTransparent},
+     .styles = kSingleLine},
     {.id = kPath, .kind = Kind::Edit, .x = 52, .y = 7, .width = 186, .height = 14,
-     .styles = kReadOnly | kStaticEdge | kHScroll},
+     .styles = kReadOnly | kStaticEdge},
     {.kind = Kind::Label, .x = 7, .y = 30, .width = 42, .height = 9, .text = texts::kSplitSourceSize,
      .styles = kSingleLine},
     {.id = kSourceSize, .kind = Kind::Edit, .x = 52, .y = 28, .width = 92, .height = 14,
-     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+     .styles = kReadOnly | kRightAligned | kStaticEdge},
     {.kind = Kind::Label, .x = 146, .y = 29, .width = 11, .height = 10, .text = texts::kUnitKBLabel},
     {.kind = Kind::Label, .x = 7, .y = 50, .width = 41, .height = 9, .text = texts::kSplitPieceSize,
      .styles = kSingleLine},
     {.id = kPieceSize, .kind = Kind::Edit, .x = 51, .y = 48, .width = 61, .height = 13,
-     .styles = kDigitsOnly | kRightAligned | kBorder | kHScroll},
-    {.id = kUnit, .kind = Kind::DropDownList, .x = 113, .y = 48, .width = 30, .height = 57, .styles = kVScroll,
+     .styles = kDigitsOnly | kRightAligned | kBorder},
+    {.id = kUnit, .kind = Kind::DropDownList, .x = 113, .y = 48, .width = 30, .height = 57,
      .items = kUnitItems},
     {.kind = Kind::Label, .x = 7, .y = 70, .width = 42, .height = 9, .text = texts::kSplitPieceCount,
      .styles = kSingleLine},
     {.id = kExpectedCount, .kind = Kind::Edit, .x = 52, .y = 68, .width = 92, .height = 14,
-     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+     .styles = kReadOnly | kRightAligned | kStaticEdge},
     {.id = kStart, .kind = Kind::PushButton, .x = 212, .y = 39, .width = 72, .height = 17, .text = texts::kSplitStart,
      .styles = kDefaultButton | kFlat | kDisabled},
     {.id = kCreateBatch, .kind = Kind::CheckBox, .x = 214, .y = 77, .width = 70, .height = 9,
-     .text = texts::kSplitCreateBatch, .styles = kFlat | kAutoToggle | kTransparent},
+     .text = texts::kSplitCreateBatch, .styles = kFlat},
     {.id = kBrowse, .kind = Kind::PushButton, .x = 241, .y = 7, .width = 43, .height = 14, .text = texts::kSplitBrowse,
      .styles = kFlat},
     {.id = kShowProgress, .kind = Kind::CheckBox, .x = 213, .y = 63, .width = 60, .height = 9,
-     .text = texts::kSplitShowProgress, .styles = kFlat | kAutoToggle | kTransparent},
+     .text = texts::kSplitShowProgress, .styles = kFlat},
     {.kind = Kind::GroupBox, .x = 7, .y = 88, .width = 277, .height = 39},
     {.kind = Kind::Label, .x = 17, .y = 98, .width = 256, .height = 25, .text = texts::kSplitHelp,
      .styles = kNoWordWrap},
@@ -165,23 +99,23 @@ inline constexpr int kStart = 1032;
 inline constexpr Control kControls[] = {
     {.kind = Kind::Label, .x = 7, .y = 10, .width = 48, .height = 9, .text = texts::kMergeFirstPiece},
     {.id = kPath, .kind = Kind::Edit, .x = 59, .y = 8, .width = 175, .height = 14,
-     .styles = kReadOnly | kStaticEdge | kHScroll},
+     .styles = kReadOnly | kStaticEdge},
     {.id = kOpen, .kind = Kind::PushButton, .x = 237, .y = 7, .width = 46, .height = 15, .text = texts::kMergeOpen,
      .styles = kFlat},
     {.kind = Kind::Label, .x = 7, .y = 31, .width = 48, .height = 9, .text = texts::kMergeFoundPieces},
     {.id = kPieceCount, .kind = Kind::Edit, .x = 59, .y = 27, .width = 78, .height = 14,
-     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+     .styles = kReadOnly | kRightAligned | kStaticEdge},
     {.kind = Kind::Label, .x = 140, .y = 30, .width = 10, .height = 9, .text = texts::kMergePiecesUnit},
     {.id = kStart, .kind = Kind::PushButton, .x = 190, .y = 59, .width = 69, .height = 19, .text = texts::kMergeStart,
      .styles = kDefaultButton | kFlat | kDisabled},
     {.kind = Kind::Label, .x = 7, .y = 51, .width = 48, .height = 9, .text = texts::kMergeMergedName},
-    {.id = kMergedName, .kind = Kind::Edit, .x = 59, .y = 47, .width = 78, .height = 14, .styles = kBorder | kHScroll},
+    {.id = kMergedName, .kind = Kind::Edit, .x = 59, .y = 47, .width = 78, .height = 14, .styles = kBorder},
     {.kind = Kind::Label, .x = 7, .y = 71, .width = 48, .height = 9, .text = texts::kMergeFileSize},
     {.id = kMergedSize, .kind = Kind::Edit, .x = 59, .y = 69, .width = 78, .height = 14,
-     .styles = kReadOnly | kRightAligned | kStaticEdge | kHScroll},
+     .styles = kReadOnly | kRightAligned | kStaticEdge},
     {.kind = Kind::Label, .x = 140, .y = 71, .width = 12, .height = 11, .text = texts::kUnitKBLabel},
     {.id = kShowProgress, .kind = Kind::CheckBox, .x = 190, .y = 36, .width = 63, .height = 11,
-     .text = texts::kMergeShowProgress, .styles = kFlat | kAutoToggle},
+     .text = texts::kMergeShowProgress, .styles = kFlat},
     {.kind = Kind::GroupBox, .x = 7, .y = 90, .width = 276, .height = 37},
     {.kind = Kind::Label, .x = 15, .y = 99, .width = 261, .height = 23, .text = texts::kMergeHelp},
 };

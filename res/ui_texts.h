@@ -106,6 +106,21 @@ inline constexpr QtTextFallback kQtTextFallbacks[] = {
     {"QAbstractFileIconProvider", "Unknown", "未知"},
 };
 
+// The window program's answers on the terminal: `fendrill --version` (the
+// version itself is the build's) and `fendrill --help`.
+inline constexpr std::string_view kWindowVersionName = "fendrill (Fendrill) ";
+inline constexpr std::string_view kVersionCopyright = "Copyright (C) 2026 The Fendrill developers";
+inline constexpr std::string_view kVersionLicence = "许可证：MIT <https://opensource.org/licenses/MIT>";
+inline constexpr std::string_view kWindowUsage =
+    "用法：fendrill [文件]\n"
+    "打开 Fendrill 的窗口：把一个文件分割成若干子文件，或把子文件合并回原文件。\n"
+    "给出的文件名以 .001 结尾时打开合并页面，否则作为要分割的文件打开。\n"
+    "\n"
+    "  --help      显示本说明\n"
+    "  --version   显示版本号\n"
+    "\n"
+    "在终端中分割与合并，请用 fendrill-cli（fendrill-cli --help）。\n";
+
 // The program without a display.
 inline constexpr std::string_view kNoDisplay =
     "没有图形显示 (no display): 请用  xvfb-run -a fendrill  运行，或使用  fendrill-cli --help";

@@ -2,11 +2,11 @@
 #pragma once
 
 #include "layout_dialog.h"
+#include "layouts.h"
 
 namespace fendrill::ui {
 
 class CAboutPage : public CLayoutDialog {
-  Q_OBJECT
  public:
   CAboutPage() : CLayoutDialog(layouts::kAbout) {}
 };

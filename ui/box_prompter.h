@@ -2,21 +2,21 @@
 // each box; the tab strip and the other pages do not.
 #pragma once
 
-#include <QWidget>
-
 #include "interfaces.h"
+#include "wording.h"
+#include "layout_dialog.h"
 
 namespace fendrill::ui {
 
 class CBoxPrompter : public Prompter {
  public:
-  explicit CBoxPrompter(QWidget& page) : m_page(page) {}
+  explicit CBoxPrompter(CLayoutDialog& page) : m_page(page) {}
   void Notify(const std::string& text) override;
   void Inform(const std::string& text, const std::string& caption) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
 
  private:
-  QWidget& m_page;
+  CLayoutDialog& m_page;
 };
 
 }  // namespace fendrill::ui

@@ -3,18 +3,18 @@
 // a stop the user asked for.
 #pragma once
 
-#include <QWidget>
 #include <utility>
 
 #include "file_service.h"
+#include "layout_dialog.h"
 #include "stop.h"
 
 namespace fendrill::ui {
 
-void ShowFileError(QWidget* owner, const FileError& error);
+void ShowFileError(CLayoutDialog* owner, const FileError& error);
 
 template <typename F>
-void RunHandler(QWidget* owner, F&& handler) {
+void RunHandler(CLayoutDialog* owner, F&& handler) {
   try {
     std::forward<F>(handler)();
   } catch (const FileError& error) {

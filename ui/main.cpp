@@ -1,39 +1,60 @@
-#include <QByteArray>
-#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "fendrill_app.h"
 #include "ui_texts.h"
 
+#ifndef FENDRILL_VERSION
+#error "fendrill is built with FENDRILL_VERSION, the project's version"
+#endif
+
 namespace {
 
-QtMessageHandler g_previousHandler = nullptr;
+void Print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
 
-// Qt ends the program when it cannot reach a display; say what to do instead.
-void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(fendrill::texts::kNoDisplay.size()),
-                 fendrill::texts::kNoDisplay.data());
+// --help and --version are answered on the terminal, before any window or
+// display is looked for. Arguments after "--" are file names.
+enum class TerminalAnswer { None, Help, Version };
+
+TerminalAnswer AskedOnTerminal(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--help") == 0) return TerminalAnswer::Help;
+    if (std::strcmp(argv[i], "--version") == 0) return TerminalAnswer::Version;
   }
-  if (g_previousHandler) g_previousHandler(type, context, message);
+  return TerminalAnswer::None;
 }
 
 bool HasDisplay() {
-  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace fendrill;
+  switch (AskedOnTerminal(argc, argv)) {
+    case TerminalAnswer::Help: Print(stdout, texts::kWindowUsage); return 0;
+    case TerminalAnswer::Version:
+      Print(stdout, texts::kWindowVersionName);
+      Print(stdout, FENDRILL_VERSION "\n");
+      Print(stdout, texts::kVersionCopyright);
+      Print(stdout, "\n");
+      Print(stdout, texts::kVersionLicence);
+      Print(stdout, "\n");
+      return 0;
+    case TerminalAnswer::None: break;
+  }
   if (!HasDisplay()) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(fendrill::texts::kNoDisplay.size()),
-                 fendrill::texts::kNoDisplay.data());
+    Print(stderr, texts::kNoDisplay);
+    Print(stderr, "\n");
     return 1;
   }
-  g_previousHandler = qInstallMessageHandler(OnQtMessage);
-  fendrill::ui::CFendrillApp app(argc, argv);
-  qInstallMessageHandler(g_previousHandler);
-  return app.InitInstance() ? app.exec() : 0;
+  return ui::CFendrillApp::Main(argc, argv);
 }

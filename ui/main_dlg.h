@@ -3,37 +3,34 @@
 // under it.
 #pragma once
 
-#include <QIcon>
-#include <QPixmap>
 #include <array>
-#include <vector>
+#include <string>
 #include <string_view>
 
 #include "about_page.h"
 #include "caption_window.h"
+#include "dc.h"
 #include "file_service.h"
+#include "posix/posix_file_service.h"
 #include "log_page.h"
 #include "merge_page.h"
 #include "operation_runner.h"
 #include "split_page.h"
-#include "tab_strip.h"
 
 namespace fendrill::ui {
 
 inline constexpr int kCaptionStripHeight = 20;
 inline constexpr int kMinimizeLeft = 395, kMinimizeRight = 416;
 inline constexpr int kCloseLeft = 422, kCloseRight = 440;
-inline constexpr QPoint kPageOrigin{5, 54};
+inline constexpr CPoint kPageOrigin{5, 54};
 
 class CMainDlg : public CCaptionWindow {
-  Q_OBJECT
  public:
   // With the real file system.
   CMainDlg();
   // With another file service, which must outlive the window (tests).
   explicit CMainDlg(FileService& files);
 
-  CTabStrip* TabStrip() const { return m_tabStrip; }
   CSplitPage& SplitPage() { return m_splitPage; }
   CMergePage& MergePage() { return m_mergePage; }
   CAboutPage& AboutPage() { return m_aboutPage; }
@@ -41,26 +38,22 @@ class CMainDlg : public CCaptionWindow {
   COperationRunner& Runner() { return m_runner; }
   // The caption picture in use: cap.bmp from the current directory, or the
   // built-in one.
-  const std::vector<QWidget*>& CaptionZones() const { return m_zones; }
-  const QPixmap& CaptionPicture() const { return m_hCaptionBitmap; }
+  const CBitmap& CaptionPicture() const { return m_bmpCaption; }
 
   void OnTabChanged(int index);
   // A file named when the program starts: a first piece (its name ends in
   // .001) opens its set on the merge page, any other file is chosen as the
   // split page's source.
-  void OpenArgument(const QString& path);
-  // Minimizes where a window manager can; elsewhere leaves the window as is.
-  void Minimize();
-  // How long a window manager is given to take a minimized window away.
-  static constexpr int kMinimizeSettleMs = 300;
+  void OpenArgument(const std::string& path);
 
  protected:
   bool OnInitDialog() override;
-  Hit OnNcHitTest(QPoint client) override;
-  void OnNcLButtonDown(QPoint client) override;
-  void paintEvent(QPaintEvent* event) override;
-  void moveEvent(QMoveEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
+  void OnChange(int id) override;
+  Hit OnNcHitTest(CPoint client) override;
+  void OnNcLButtonDown(CPoint client) override;
+  void OnPaint(CDC& dc) override;
+  void OnMove() override;
+  bool OnClose() override;
 
  private:
   // One row per tab, in the strip's order: what it shows and which page it
@@ -74,7 +67,6 @@ class CMainDlg : public CCaptionWindow {
   void PlacePages();
   void LoadCaptionPicture();
 
-  QIcon m_hIcon;
   bool m_bPagesReady = false;
   PosixFileService m_posixFiles;
   FileService& m_files;
@@ -85,10 +77,7 @@ class CMainDlg : public CCaptionWindow {
   CMergePage m_mergePage;
   CAboutPage m_aboutPage;
   const std::array<Tab, 4> m_tabs;
-  CTabStrip* m_tabStrip = nullptr;
-  QPixmap m_hCaptionBitmap;
-  // Named stand-ins for the minimize and close zones.
-  std::vector<QWidget*> m_zones;
+  CBitmap m_bmpCaption;
 };
 
 }  // namespace fendrill::ui

@@ -10,43 +10,34 @@
 #include "box_prompter.h"
 #include "file_service.h"
 #include "layout_dialog.h"
+#include "layouts.h"
 #include "merge.h"
 #include "operation_runner.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
 
-// The page's controls, bound once when the page is made.
-struct MergeControls {
-  QLineEdit* path = nullptr;
-  QPushButton* open = nullptr;
-  QLineEdit* pieceCount = nullptr;
-  QCheckBox* showProgress = nullptr;
-  QLineEdit* mergedName = nullptr;
-  QPushButton* start = nullptr;
-  QLineEdit* mergedSize = nullptr;
-};
-
 class CMergePage : public CLayoutDialog, private DiscoverySink {
-  Q_OBJECT
  public:
   // The main window's file service, log and runner, for the page's life.
   CMergePage(FileService& files, OperationLog& log, COperationRunner& runner);
 
   void OnOpenFirstPiece();
   // Opens the set of the piece at `fullPath`, as if chosen in the chooser.
-  void OpenSet(const QString& fullPath);
+  void OpenSet(const std::string& fullPath);
   // A first piece: its name ends in .001, it is there and is no folder.
-  bool CanTake(const QString& fullPath);
-  static bool IsFirstPieceName(const QString& path);
+  bool CanTake(const std::string& fullPath);
+  static bool IsFirstPieceName(const std::string& path);
   void OnStartMerge();
 
-  const MergeControls& Ui() const { return m_ui; }
   CProgressDlg& ProgressWindow() { return m_progress; }
   bool HasFirstPiece() const { return m_fileFirstPiece != nullptr; }
 
  protected:
   bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  bool OnCanDropFile(const std::string& path) override { return CanTake(path); }
+  void OnDropFile(const std::string& path) override;
 
  private:
   void UpdateData(bool fromControls);
@@ -61,7 +52,6 @@ class CMergePage : public CLayoutDialog, private DiscoverySink {
   FileService& m_files;
   OperationLog& m_log;
   COperationRunner& m_runner;
-  MergeControls m_ui;
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileFirstPiece;
   // What discovery found for the shown set.

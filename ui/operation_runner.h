@@ -2,30 +2,48 @@
 // on painting and handling the window. To its caller a run looks like a
 // modal one: Run returns when the operation has ended, with its outcome, or
 // rethrows what stopped it. The pages and the tab strip are disabled for the
-// whole run.
+// whole run. The thread itself is the window layer's (RunOnWorkerThread);
+// this is the window's policy around it.
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QWidget>
-#include <atomic>
 #include <functional>
 #include <vector>
 
 #include "interfaces.h"
+#include "progress_display.h"
+#include "wording.h"
+#include "layout_dialog.h"
 #include "progress_dlg.h"
 #include "stop.h"
+#include "worker_thread.h"
 
 namespace fendrill::ui {
 
 // What the operation on the worker talks to; every call reaches the window's
 // thread.
 struct WorkerSinks {
-  ProgressSink& progress;
+  ProgressDisplay& progress;
   Prompter& prompter;
   OperationLog& log;
   // Set from the window's thread when the user asks the operation to stop.
   const StopSignal* stop;
+};
+
+// What the engine's request on the worker is given: the same sinks in the
+// engine's own terms.
+struct EngineSinks {
+  ProgressSink& progress;
+  Reporter& reporter;
+  OperationLog& log;
+  const StopSignal* stop;
+};
+
+// A window or one control of it: what a run disables.
+struct CBusyItem {
+  static constexpr int kWholeWindow = 0;
+  CLayoutDialog* dialog = nullptr;
+  int id = kWholeWindow;
+  void Enable(bool enable) const;
 };
 
 class COperationRunner {
@@ -34,17 +52,26 @@ class COperationRunner {
   COperationRunner(const COperationRunner&) = delete;
   COperationRunner& operator=(const COperationRunner&) = delete;
 
-  // The widgets a run disables: the pages and the tab strip.
-  void SetBusyWidgets(std::vector<QWidget*> widgets);
+  // What a run disables: the pages and the tab strip.
+  void SetBusyItems(std::vector<CBusyItem> items) { m_busyItems = std::move(items); }
+  // A box of the running operation is up: the tab strip and the pages that
+  // run nothing (`passive`) are usable meanwhile, as the box holds only its
+  // own page.
+  void SetPassiveItems(std::vector<CBusyItem> passive) { m_passiveItems = std::move(passive); }
 
   using Work = std::function<OperationOutcome(const WorkerSinks&)>;
+  using EngineWork = std::function<OperationOutcome(const EngineSinks&)>;
   // Called on the window's thread; `progress`, `prompter` and `log` are the
   // window's own and are only ever called on it. When the work throws, the
   // progress window is hidden before the error goes on to the caller: with
   // no title bar and no button the user could not put it away.
   OperationOutcome Run(CProgressDlg& progress, Prompter& prompter, OperationLog& log, const Work& work);
+  // A page's run: the progress window is shown only when the page's check
+  // box asks for it.
+  OperationOutcome RunShowing(CProgressDlg& progress, bool showProgress, Prompter& prompter, OperationLog& log,
+                              const EngineWork& work);
 
-  bool IsRunning() const { return m_running; }
+  bool IsRunning() const { return m_bRunning; }
   // Asks the running operation to stop; the engine looks at it between
   // chunks and pieces.
   void RequestStop() { m_stop.Request(); }
@@ -52,16 +79,12 @@ class COperationRunner {
   // `owner`, and requests the stop on 确定. False when nothing runs, when the
   // question is already up, once the operation is telling its outcome, or
   // on 取消.
-  bool AskToStop(QWidget* owner);
+  bool AskToStop(CLayoutDialog* owner);
   // Runs `f` once the running operation has ended and its last box is gone.
   void WhenEnded(std::function<void()> f) { m_whenEnded = std::move(f); }
-  // A box of the running operation is up: the tab strip and the pages that
-  // run nothing (`passive`) are usable meanwhile, as the box holds only its
-  // own page.
-  void SetPassiveWidgets(std::vector<QWidget*> passive);
   void LiftForBox(bool up);
   // The operation's notices and outcome are being told.
-  void Concluding() { m_concluding = true; }
+  void Concluding() { m_bConcluding = true; }
   bool StopRequested() const { return m_stop.Requested(); }
 
   // How often, at most, the progress window is painted during a run.
@@ -70,16 +93,14 @@ class COperationRunner {
  private:
   void SetBusy(bool busy);
 
-  // Lives on the window's thread: the worker's calls are delivered to it.
-  QObject m_context;
-  std::vector<QPointer<QWidget>> m_busyWidgets;
-  QPointer<QWidget> m_focusBefore;
-  std::vector<QPointer<QWidget>> m_passiveWidgets;
-  bool m_running = false;
-  bool m_asking = false;
+  std::vector<CBusyItem> m_busyItems;
+  std::vector<CBusyItem> m_passiveItems;
+  CSavedFocus m_focusBefore;
+  bool m_bRunning = false;
+  bool m_bAsking = false;
   // The operation has reached its notices and outcome: what it wrote stays,
   // and there is nothing left to stop.
-  bool m_concluding = false;
+  bool m_bConcluding = false;
   std::function<void()> m_whenEnded;
   StopSignal m_stop;
 };

@@ -3,19 +3,20 @@
 // it through the runner's adapters.
 #pragma once
 
-#include <QProgressBar>
+#include <cstdint>
 
 #include "interfaces.h"
+#include "progress_display.h"
 #include "layout_dialog.h"
+#include "layouts.h"
 
 namespace fendrill::ui {
 
-class CProgressDlg : public CLayoutDialog, public ProgressSink {
-  Q_OBJECT
+class CProgressDlg : public CLayoutDialog, public ProgressDisplay {
  public:
   CProgressDlg();
-  // Makes the hidden window, owned by `owner`.
-  bool Create(QWidget* owner);
+  // Makes the hidden window, owned by `owner` (if any).
+  bool Create(CLayoutDialog* owner);
 
   void Show() override;
   void Hide() override;
@@ -27,15 +28,12 @@ class CProgressDlg : public CLayoutDialog, public ProgressSink {
   // Paints now.
   void Repaint() override;
 
-  QProgressBar* Bar() const { return m_bar; }
   std::uint16_t Upper() const { return m_upper; }
 
  protected:
-  bool OnInitDialog() override;
-  void paintEvent(QPaintEvent* event) override;
+  void OnPaint(CDC& dc) override;
 
  private:
-  QProgressBar* m_bar = nullptr;
   std::uint16_t m_upper = 100;
 };
 

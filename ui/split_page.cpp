@@ -1,132 +1,139 @@
 #include "split_page.h"
 
+#include <cerrno>
+#include <charconv>
+
 #include "file_chooser.h"
 #include "handler.h"
 #include "message_box.h"
 #include "paths.h"
 #include "split.h"
-#include "text.h"
 #include "ui_texts.h"
 
 namespace fendrill::ui {
 
 using namespace layouts;
 
+namespace {
+
+// A field that holds a decimal number we wrote; anything else reads as 0.
+std::uint64_t ReadUnsignedField(const std::string& text) {
+  std::uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+}  // namespace
+
 CSplitPage::CSplitPage(FileService& files, OperationLog& log, COperationRunner& runner)
     : CLayoutDialog(kSplit), m_files(files), m_log(log), m_runner(runner) {}
 
 bool CSplitPage::OnInitDialog() {
-  m_ui = SplitControls{
-      .path = ControlAs<QLineEdit>(split::kPath),
-      .browse = ControlAs<QPushButton>(split::kBrowse),
-      .sourceSize = ControlAs<QLineEdit>(split::kSourceSize),
-      .pieceSize = ControlAs<QLineEdit>(split::kPieceSize),
-      .unit = ControlAs<QComboBox>(split::kUnit),
-      .expectedCount = ControlAs<QLineEdit>(split::kExpectedCount),
-      .start = ControlAs<QPushButton>(split::kStart),
-      .showProgress = ControlAs<QCheckBox>(split::kShowProgress),
-      .createBatch = ControlAs<QCheckBox>(split::kCreateBatch),
-  };
-  m_ui.unit->setCurrentIndex(kUnitKB);
+  SetCurSel(split::kUnit, kUnitKB);
   m_progress.Create(this);
   UpdateData(false);
-
-  connect(m_ui.browse, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnBrowseSource(); }); });
-  connect(m_ui.start, &QPushButton::clicked, this, [this] { RunHandler(this, [this] { OnStartSplit(); }); });
-  AcceptFileDrops([this](const QString& path) { return CanTake(path); },
-                  [this](const QString& path) { RunHandler(this, [&] { ChooseSource(path); }); });
-  connect(m_ui.pieceSize, &QLineEdit::textChanged, this, [this] { OnPieceSizeChanged(); });
-  connect(m_ui.unit, &QComboBox::currentIndexChanged, this, [this] { OnPieceSizeChanged(); });
+  AcceptFileDrops();
   return true;
+}
+
+void CSplitPage::OnCommand(int id) {
+  switch (id) {
+    case split::kBrowse: RunHandler(this, [this] { OnBrowseSource(); }); break;
+    case split::kStart: RunHandler(this, [this] { OnStartSplit(); }); break;
+    default: break;
+  }
+}
+
+void CSplitPage::OnChange(int id) {
+  if (id == split::kPieceSize || id == split::kUnit) OnPieceSizeChanged();
+}
+
+void CSplitPage::OnDropFile(const std::string& path) {
+  RunHandler(this, [&] { ChooseSource(path); });
 }
 
 void CSplitPage::UpdateData(bool fromControls) {
   if (fromControls) {
-    m_bCreateBatch = m_ui.createBatch->isChecked();
-    m_bShowProgress = m_ui.showProgress->isChecked();
+    m_bCreateBatch = IsChecked(split::kCreateBatch);
+    m_bShowProgress = IsChecked(split::kShowProgress);
   } else {
-    m_ui.createBatch->setChecked(m_bCreateBatch);
-    m_ui.showProgress->setChecked(m_bShowProgress);
+    SetChecked(split::kCreateBatch, m_bCreateBatch);
+    SetChecked(split::kShowProgress, m_bShowProgress);
   }
 }
 
 void CSplitPage::OnBrowseSource() {
-  std::optional<QString> chosen = ChooseOpenFile(this, QStringLiteral("split"));
+  std::optional<std::string> chosen = ChooseOpenFile(this, "split");
   if (!chosen) return;
   ChooseSource(*chosen);
 }
 
-bool CSplitPage::CanTake(const QString& path) {
-  const std::string p = ToUtf8(path);
-  return !p.empty() && m_files.Exists(p) && !m_files.IsFolder(p);
+bool CSplitPage::CanTake(const std::string& path) {
+  return !path.empty() && m_files.Exists(path) && !m_files.IsFolder(path);
 }
 
-void CSplitPage::ChooseSource(const QString& fullPath) {
-  const std::string path = ToUtf8(fullPath);
+void CSplitPage::ChooseSource(const std::string& path) {
   m_strSourceName = BaseName(path);
   m_fileSource.reset();
   // The source is held by its full path: nothing here depends on the
   // process's current directory.
   m_fileSource = m_files.OpenReadExclusive(path);
   if (!m_fileSource) {
-    ShowMessageBox(this, Q(texts::kSplitCannotOpenSource), ApplicationTitle(), BoxIcon::None);
+    ShowMessageBox(this, texts::kSplitCannotOpenSource, ApplicationTitle(), BoxIcon::None);
     return;
   }
-  SetItemText(split::kPath, Q(m_fileSource->FullPath()));
-  SetItemText(split::kSourceSize, QString::number(m_fileSource->Length() >> 10));
-  m_ui.start->setEnabled(true);
-  m_ui.pieceSize->setFocus();
+  SetItemText(split::kPath, m_fileSource->FullPath());
+  SetItemText(split::kSourceSize, std::to_string(m_fileSource->Length() >> 10));
+  EnableItem(split::kStart, true);
+  GotoDlgCtrl(split::kPieceSize);
 }
 
 void CSplitPage::OnPieceSizeChanged() {
-  std::uint32_t v = ReadPieceSizeField(ToUtf8(m_ui.pieceSize->text()));
-  if (v == 0) SetItemText(split::kExpectedCount, QStringLiteral("0"));
+  std::uint32_t v = ReadPieceSizeField(GetItemText(split::kPieceSize));
+  if (v == 0) SetItemText(split::kExpectedCount, "0");
   // The expectation works on whole KB, in the field's own 32-bit arithmetic.
-  switch (m_ui.unit->currentIndex()) {
+  switch (GetCurSel(split::kUnit)) {
     case kUnitMB: v = v * 1024u; break;
     case kUnitByte: v = v >> 10; break;
     default: break;
   }
   if (v == 0) return;
-  const std::uint64_t s = ReadUnsignedField(m_ui.sourceSize->text());
+  const std::uint64_t s = ReadUnsignedField(GetItemText(split::kSourceSize));
   const std::uint64_t count = s % v == 0 ? s / v : s / v + 1;
-  SetItemText(split::kExpectedCount, QString::number(count));
+  SetItemText(split::kExpectedCount, std::to_string(count));
 }
 
 void CSplitPage::OnStartSplit() {
   UpdateData(true);
   // Read on the window's thread; the worker touches no control.
   if (!m_fileSource) ThrowFileError(m_strSourceName, EBADF);
-  const std::uint32_t sizeValue = ReadPieceSizeField(ToUtf8(m_ui.pieceSize->text()));
-  const int unit = m_ui.unit->currentIndex();
-  const bool showProgress = m_bShowProgress;
+  const std::uint32_t sizeValue = ReadPieceSizeField(GetItemText(split::kPieceSize));
+  const int unit = GetCurSel(split::kUnit);
 
-  const OperationOutcome outcome = m_runner.Run(m_progress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
-    // The engine's request, on the worker.
-    SilentProgress silent;
-    SplitRequest request{
-        .files = m_files,
-        .source = *m_fileSource,
-        .sourceName = m_strSourceName,
-        .sizeValue = sizeValue,
-        .unit = unit,
-        .createBatch = m_bCreateBatch,
-        .progress = showProgress ? sinks.progress : silent,
-        .prompter = sinks.prompter,
-        .log = sinks.log,
-        .stop = sinks.stop,
-    };
-    return static_cast<OperationOutcome>(SplitFile(request));
-  });
+  const OperationOutcome outcome =
+      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
+        SplitRequest request{
+            .files = m_files,
+            .source = *m_fileSource,
+            .sourceName = m_strSourceName,
+            .pieceSize = PieceSizeBytes(sizeValue, unit),
+            .createBatch = m_bCreateBatch,
+            .progress = sinks.progress,
+            .reporter = sinks.reporter,
+            .log = sinks.log,
+            .stop = sinks.stop,
+        };
+        return static_cast<OperationOutcome>(SplitFile(request));
+      });
   if (outcome != OperationOutcome::Finished) return;
 
   // The split is done with the source: let it go.
   m_fileSource.reset();
-  SetItemText(split::kPath, QString());
-  SetItemText(split::kSourceSize, QStringLiteral("0"));
-  SetItemText(split::kPieceSize, QStringLiteral("0"));
-  SetItemText(split::kExpectedCount, QStringLiteral("0"));
-  m_ui.start->setEnabled(false);
+  SetItemText(split::kPath, "");
+  SetItemText(split::kSourceSize, "0");
+  SetItemText(split::kPieceSize, "0");
+  SetItemText(split::kExpectedCount, "0");
+  EnableItem(split::kStart, false);
 }
 
 }  // namespace fendrill::ui

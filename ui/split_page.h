@@ -8,44 +8,34 @@
 #include "box_prompter.h"
 #include "file_service.h"
 #include "layout_dialog.h"
+#include "layouts.h"
 #include "operation_runner.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
 
-// The page's controls, bound once when the page is made.
-struct SplitControls {
-  QLineEdit* path = nullptr;
-  QPushButton* browse = nullptr;
-  QLineEdit* sourceSize = nullptr;
-  QLineEdit* pieceSize = nullptr;
-  QComboBox* unit = nullptr;
-  QLineEdit* expectedCount = nullptr;
-  QPushButton* start = nullptr;
-  QCheckBox* showProgress = nullptr;
-  QCheckBox* createBatch = nullptr;
-};
-
 class CSplitPage : public CLayoutDialog {
-  Q_OBJECT
  public:
   // The main window's file service, log and runner, for the page's life.
   CSplitPage(FileService& files, OperationLog& log, COperationRunner& runner);
 
   void OnBrowseSource();
   // The file at `fullPath` becomes the source, as if chosen in the chooser.
-  void ChooseSource(const QString& fullPath);
+  void ChooseSource(const std::string& fullPath);
   // A file that could be split: it is there and is no folder.
-  bool CanTake(const QString& fullPath);
+  bool CanTake(const std::string& fullPath);
   void OnPieceSizeChanged();
   void OnStartSplit();
 
-  const SplitControls& Ui() const { return m_ui; }
   CProgressDlg& ProgressWindow() { return m_progress; }
   bool HasSource() const { return m_fileSource != nullptr; }
 
  protected:
   bool OnInitDialog() override;
+  void OnCommand(int id) override;
+  void OnChange(int id) override;
+  bool OnCanDropFile(const std::string& path) override { return CanTake(path); }
+  void OnDropFile(const std::string& path) override;
 
  private:
   // Check boxes to members and back.
@@ -54,7 +44,6 @@ class CSplitPage : public CLayoutDialog {
   FileService& m_files;
   OperationLog& m_log;
   COperationRunner& m_runner;
-  SplitControls m_ui;
   bool m_bCreateBatch = false;
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileSource;

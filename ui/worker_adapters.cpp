@@ -1,27 +1,29 @@
 #include "worker_adapters.h"
 
+#include "worker_thread.h"
+
 namespace fendrill::ui {
 
-void CrossingProgress::Show() {
+void CCrossingProgress::Show() {
   std::lock_guard lock(m_mutex);
   m_staged.show = true;
 }
 
-void CrossingProgress::Hide() {
+void CCrossingProgress::Hide() {
   Publish();
-  OnWindowThread(m_context, [this] {
+  SendToWindowThread([this] {
     Flush();
     m_window.Hide();
   });
 }
 
-void CrossingProgress::SetText(const std::string& text) {
+void CCrossingProgress::SetText(const std::string& text) {
   std::lock_guard lock(m_mutex);
   m_staged.text = text;
   m_staged.textChanged = true;
 }
 
-void CrossingProgress::SetRange(std::uint64_t upper) {
+void CCrossingProgress::SetRange(std::uint64_t upper) {
   std::lock_guard lock(m_mutex);
   m_staged.upper = upper;
   m_staged.rangeChanged = true;
@@ -29,21 +31,21 @@ void CrossingProgress::SetRange(std::uint64_t upper) {
   m_staged.posChanged = false;
 }
 
-void CrossingProgress::SetPos(std::uint64_t pos) {
+void CCrossingProgress::SetPos(std::uint64_t pos) {
   std::lock_guard lock(m_mutex);
   m_staged.pos = pos;
   m_staged.posChanged = true;
   PublishLocked();
 }
 
-void CrossingProgress::Repaint() { Publish(); }
+void CCrossingProgress::Repaint() { Publish(); }
 
-void CrossingProgress::Publish() {
+void CCrossingProgress::Publish() {
   std::lock_guard lock(m_mutex);
   PublishLocked();
 }
 
-void CrossingProgress::PublishLocked() {
+void CCrossingProgress::PublishLocked() {
   State& from = m_staged;
   State& to = m_published;
   if (from.textChanged) {
@@ -63,7 +65,7 @@ void CrossingProgress::PublishLocked() {
   from.textChanged = from.rangeChanged = from.posChanged = from.show = false;
 }
 
-void CrossingProgress::Flush() {
+void CCrossingProgress::Flush() {
   State step;
   {
     std::lock_guard lock(m_mutex);
@@ -73,43 +75,43 @@ void CrossingProgress::Flush() {
   if (!step.textChanged && !step.rangeChanged && !step.posChanged && !step.show) return;
   // One paint for the whole step: the bar would otherwise paint itself at
   // once, beside the text of the step before.
-  m_window.setUpdatesEnabled(false);
+  m_window.SetRedraw(false);
   if (step.rangeChanged) m_window.SetRange(step.upper);
   if (step.posChanged) m_window.SetPos(step.pos);
   if (step.textChanged) m_window.SetText(step.text);
-  m_window.setUpdatesEnabled(true);
+  m_window.SetRedraw(true);
   if (step.show) m_window.Show();
   m_window.Repaint();
 }
 
-void CrossingPrompter::Notify(const std::string& text) {
+void CCrossingPrompter::Notify(const std::string& text) {
   m_progress.Publish();
-  OnWindowThread(m_context, [&] {
+  SendToWindowThread([&] {
     m_progress.Flush();
     m_window.Notify(text);
   });
 }
 
-void CrossingPrompter::Inform(const std::string& text, const std::string& caption) {
+void CCrossingPrompter::Inform(const std::string& text, const std::string& caption) {
   m_progress.Publish();
-  OnWindowThread(m_context, [&] {
+  SendToWindowThread([&] {
     m_progress.Flush();
     m_window.Inform(text, caption);
   });
 }
 
-bool CrossingPrompter::AskOkCancel(const std::string& text, const std::string& caption) {
+bool CCrossingPrompter::AskOkCancel(const std::string& text, const std::string& caption) {
   bool ok = false;
   m_progress.Publish();
-  OnWindowThread(m_context, [&] {
+  SendToWindowThread([&] {
     m_progress.Flush();
     ok = m_window.AskOkCancel(text, caption);
   });
   return ok;
 }
 
-void CrossingLog::Append(const std::string& timeText, const std::string& description) {
-  OnWindowThread(m_context, [&] { m_window.Append(timeText, description); });
+void CCrossingLog::Append(const std::string& timeText, const std::string& description) {
+  SendToWindowThread([&] { m_window.Append(timeText, description); });
 }
 
 }  // namespace fendrill::ui

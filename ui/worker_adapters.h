@@ -5,44 +5,19 @@
 // its own clock, so a fast copy is never slowed down by painting.
 #pragma once
 
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
-#include <exception>
 #include <mutex>
 #include <string>
-#include <utility>
 
 #include "interfaces.h"
+#include "progress_display.h"
+#include "wording.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
 
-// Runs `f` on the thread `context` lives in and waits for it. Called on that
-// thread already, it just runs. What `f` throws is rethrown to the caller.
-template <typename F>
-void OnWindowThread(QObject& context, F&& f) {
-  if (QThread::currentThread() == context.thread()) {
-    std::forward<F>(f)();
-    return;
-  }
-  std::exception_ptr error;
-  QMetaObject::invokeMethod(
-      &context,
-      [&] {
-        try {
-          f();
-        } catch (...) {
-          error = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  if (error) std::rethrow_exception(error);
-}
-
-class CrossingProgress : public ProgressSink {
+class CCrossingProgress : public ProgressDisplay {
  public:
-  CrossingProgress(CProgressDlg& window, QObject& context) : m_window(window), m_context(context) {}
+  explicit CCrossingProgress(CProgressDlg& window) : m_window(window) {}
 
   // The worker's calls are gathered and handed to the window a whole step at
   // a time: a step ends with its position (or a Repaint), so the window never
@@ -75,36 +50,32 @@ class CrossingProgress : public ProgressSink {
   void PublishLocked();
 
   CProgressDlg& m_window;
-  QObject& m_context;
   std::mutex m_mutex;
   State m_staged;     // the step the worker is on
   State m_published;  // whole steps, waiting for the window
 };
 
-class CrossingPrompter : public Prompter {
+class CCrossingPrompter : public Prompter {
  public:
   // `progress` is brought up to date before each box, so that a box over the
   // progress window finds it showing where the operation stands.
-  CrossingPrompter(Prompter& window, CrossingProgress& progress, QObject& context)
-      : m_window(window), m_progress(progress), m_context(context) {}
+  CCrossingPrompter(Prompter& window, CCrossingProgress& progress) : m_window(window), m_progress(progress) {}
   void Notify(const std::string& text) override;
   void Inform(const std::string& text, const std::string& caption) override;
   bool AskOkCancel(const std::string& text, const std::string& caption) override;
 
  private:
   Prompter& m_window;
-  CrossingProgress& m_progress;
-  QObject& m_context;
+  CCrossingProgress& m_progress;
 };
 
-class CrossingLog : public OperationLog {
+class CCrossingLog : public OperationLog {
  public:
-  CrossingLog(OperationLog& window, QObject& context) : m_window(window), m_context(context) {}
+  explicit CCrossingLog(OperationLog& window) : m_window(window) {}
   void Append(const std::string& timeText, const std::string& description) override;
 
  private:
   OperationLog& m_window;
-  QObject& m_context;
 };
 
 }  // namespace fendrill::ui

@@ -13,9 +13,9 @@ TEST(LogTime, IsFormattedWithChineseDateWordsAndZeroPadding) {
   EXPECT_EQ(FormatLogTime(LocalTime{2026, 12, 31, 23, 59, 59}), "2026年12月31日23:59:59");
 }
 
-TEST(LogTime, ComesFromTheFileServiceClockAtTheMomentOfTheRecord) {
-  testing::FixedClockFiles files;
-  testing::Recorder log;
+TEST(LogTime, ComesFromTheClockAtTheMomentOfTheRecord) {
+  test::FixedClockFiles files;
+  test::Recorder log;
   files.now = {2010, 10, 1, 0, 0, 0};
   AppendSplitRecord(log, files, "/d/a.txt", 4);
   files.now = {2011, 11, 2, 12, 30, 45};

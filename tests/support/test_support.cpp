@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
 
@@ -62,6 +62,13 @@ std::string MakeSet(const TempDir& dir, const std::string& title, const std::vec
   return joined;
 }
 
+std::unique_ptr<OpenFile> NewFileForWriting(const std::string& path) {
+  fs::remove(path);
+  PosixFileService files;
+  const fs::path full = fs::absolute(path);
+  return files.OpenFolder(full.parent_path().string())->CreateNew(full.filename().string(), full.string(), 0644);
+}
+
 std::string ReadableTestName(const std::string& printed) {
   std::string name;
   for (const char c : printed) {
@@ -83,4 +90,4 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

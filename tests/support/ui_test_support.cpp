@@ -1,18 +1,19 @@
 #include "ui_test_support.h"
 
 #include <QEvent>
+#include <QProgressBar>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
 #include "layouts.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 BoxAnswers::BoxAnswers() {
   ui::SetMessageBoxHook([this](const ui::BoxRequest& r) {
-    boxes.push_back(r);
-    if (onBox) onBox(r);
+    boxes.push_back(SeenBox{r.owner, QS(r.text), QS(r.caption), r.icon, r.buttons});
+    if (onBox) onBox(boxes.back());
     if (answers.empty()) return ui::BoxAnswer::Ok;
     ui::BoxAnswer a = answers.front();
     answers.pop_front();
@@ -24,33 +25,35 @@ BoxAnswers::~BoxAnswers() { ui::SetMessageBoxHook({}); }
 ScriptedChooser::ScriptedChooser() { ui::SetFileChooser(this); }
 ScriptedChooser::~ScriptedChooser() { ui::SetFileChooser(nullptr); }
 
-std::optional<QString> ScriptedChooser::ChooseOpenFile(QWidget*, const QString& filter, const QString&) {
-  filters.push_back(filter);
+std::optional<std::string> ScriptedChooser::ChooseOpenFile(ui::CLayoutDialog*, const std::string& filter,
+                                                           const std::string&) {
+  filters.push_back(QS(filter));
   if (picks.empty()) return std::nullopt;
   const QString pick = picks.front();
   picks.pop_front();
   if (pick.isNull()) return std::nullopt;
-  return pick;
+  return pick.toStdString();
 }
 
-ProgressWatch::ProgressWatch(ui::CProgressDlg& w) : dlg(w) { w.installEventFilter(this); }
+ProgressWatch::ProgressWatch(ui::CProgressDlg& w) : dlg(w) { W(w)->installEventFilter(this); }
 
 bool ProgressWatch::eventFilter(QObject* o, QEvent* e) {
-  if (o != &dlg) return false;
+  if (o != W(dlg)) return false;
   if (e->type() == QEvent::Paint) {
     ++paints;
-    std::string state = dlg.ItemText(layouts::progress::kText).toStdString() + " @" +
-                        std::to_string(dlg.Bar()->value()) + "/" + std::to_string(dlg.Bar()->maximum());
+    auto* bar = Item<QProgressBar>(dlg, layouts::progress::kBar);
+    std::string state = dlg.GetItemText(layouts::progress::kText) + " @" + std::to_string(bar->value()) + "/" +
+                        std::to_string(bar->maximum());
     if (seen.empty() || seen.back() != state) seen.push_back(state);
   }
   if (e->type() == QEvent::Show) ++shows;
   return false;
 }
 
-WindowWatch::WindowWatch(ui::CMainDlg& w) : dlg(w) { w.installEventFilter(this); }
+WindowWatch::WindowWatch(ui::CMainDlg& w) : dlg(w) { W(w)->installEventFilter(this); }
 
 bool WindowWatch::eventFilter(QObject* o, QEvent* e) {
-  if (o != &dlg) return false;
+  if (o != W(dlg)) return false;
   if (e->type() == QEvent::Paint) {
     ++paints;
     if (dlg.Runner().IsRunning()) ++paintsWhileRunning;
@@ -67,51 +70,8 @@ void ThreadNotingFiles::Note(bool wait) {
   if (wait && delay.count() > 0) std::this_thread::sleep_for(delay);
 }
 
-Opened ThreadNotingFiles::OpenReadExclusive(const std::string& path) {
-  Note(false);
-  return PosixFileService::OpenReadExclusive(path);
-}
-Opened ThreadNotingFiles::OpenReadDenyWrite(const std::string& path) {
-  Note(true);
-  return PosixFileService::OpenReadDenyWrite(path);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateForWrite(const std::string& path) {
-  Note(true);
-  return PosixFileService::CreateForWrite(path);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateTemporary(const std::string& folder, const std::string& prefix) {
-  Note(false);
-  return PosixFileService::CreateTemporary(folder, prefix);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateNewAt(int folderFd, const std::string& name,
-                                                         const std::string& shownPath, unsigned mode) {
-  Note(true);
-  return PosixFileService::CreateNewAt(folderFd, name, shownPath, mode);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateOutput(const std::string& outputPath, unsigned mode) {
-  Note(false);
-  return PosixFileService::CreateOutput(outputPath, mode);
-}
-void ThreadNotingFiles::Rename(const std::string& from, const std::string& to) {
-  Note(false);
-  PosixFileService::Rename(from, to);
-}
-bool ThreadNotingFiles::Exists(const std::string& path) {
-  Note(false);
-  return PosixFileService::Exists(path);
-}
-bool ThreadNotingFiles::IsFolder(const std::string& path) {
-  Note(false);
-  return PosixFileService::IsFolder(path);
-}
-void ThreadNotingFiles::MakeFolder(const std::string& path) {
-  Note(false);
-  PosixFileService::MakeFolder(path);
-}
-void ThreadNotingFiles::Remove(const std::string& path) {
-  Note(false);
-  PosixFileService::Remove(path);
-}
+void ThreadNotingFiles::Called(const std::string&, bool opensOrMakes) { Note(opensOrMakes); }
+
 std::set<QThread*> ThreadNotingFiles::Threads() {
   std::lock_guard lock(mutex_);
   return threads_;
@@ -141,5 +101,6 @@ QString QS(const std::string& s) { return QString::fromStdString(s); }
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage Grab(ui::CLayoutDialog& w) { return Grab(*W(w)); }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -15,6 +22,8 @@
 #include <mutex>
 #include <set>
 #include <filesystem>
+
+#include "watched_files.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,11 +31,26 @@
 
 #include "file_chooser.h"
 #include "file_service.h"
-#include "progress_dlg.h"
+#include "list_view.h"
 #include "main_dlg.h"
 #include "message_box.h"
+#include "progress_dlg.h"
+#include "qt_peer.h"
+#include "resources.h"
+#include "static_text.h"
+#include "tab_strip.h"
+#include "layouts.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
+
+// A box as the test saw it.
+struct SeenBox {
+  const ui::CLayoutDialog* owner = nullptr;
+  QString text;
+  QString caption;
+  ui::BoxIcon icon = ui::BoxIcon::None;
+  ui::BoxButtons buttons = ui::BoxButtons::Ok;
+};
 
 // Every box is recorded instead of shown, and answered from `answers`
 // (OK once they run out). `onBox` runs while the box would be up.
@@ -34,18 +58,19 @@ class BoxAnswers {
  public:
   BoxAnswers();
   ~BoxAnswers();
-  std::vector<ui::BoxRequest> boxes;
+  std::vector<SeenBox> boxes;
   std::deque<ui::BoxAnswer> answers;
-  std::function<void(const ui::BoxRequest&)> onBox;
+  std::function<void(const SeenBox&)> onBox;
 };
 
 // The chooser hands over the paths in turn; a null string is a cancel, and
 // so is running out of them.
-class ScriptedChooser : public ui::FileChooser {
+class ScriptedChooser : public ui::CFileChooser {
  public:
   ScriptedChooser();
   ~ScriptedChooser() override;
-  std::optional<QString> ChooseOpenFile(QWidget* owner, const QString& filter, const QString& key) override;
+  std::optional<std::string> ChooseOpenFile(ui::CLayoutDialog* owner, const std::string& filter,
+                                            const std::string& key) override;
   std::deque<QString> picks;
   std::vector<QString> filters;
 };
@@ -84,20 +109,9 @@ struct WindowWatch : QObject {
 
 // The real file system; every call notes the thread it came on, and each
 // file made for writing or opened for reading waits `delay` first.
-class ThreadNotingFiles : public PosixFileService {
+class ThreadNotingFiles : public WatchedFiles {
  public:
-  Opened OpenReadExclusive(const std::string& path) override;
-  Opened OpenReadDenyWrite(const std::string& path) override;
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
-  std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder, const std::string& prefix) override;
-  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shownPath,
-                                        unsigned mode) override;
-  std::unique_ptr<OpenFile> CreateOutput(const std::string& outputPath, unsigned mode) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  bool Exists(const std::string& path) override;
-  bool IsFolder(const std::string& path) override;
-  void MakeFolder(const std::string& path) override;
-  void Remove(const std::string& path) override;
+  void Called(const std::string& call, bool opensOrMakes) override;
 
   // The threads that made the calls, since the last Clear.
   std::set<QThread*> Threads();
@@ -127,5 +141,22 @@ QString QS(const std::string& s);
 QString U(const char* utf8);
 // The window grabbed as a person would see it.
 QImage Grab(QWidget& w);
+QImage Grab(ui::CLayoutDialog& w);
 
-}  // namespace fendrill::testing
+// The widgets behind the window layer's dialogs.
+inline QWidget* W(const ui::CLayoutDialog& dlg) { return ui::QtWindow(dlg); }
+template <typename T>
+T* Item(const ui::CLayoutDialog& dlg, int id) {
+  return ui::QtControlAs<T>(dlg, id);
+}
+inline ui::CTabStrip* Tabs(const ui::CMainDlg& dlg) {
+  return ui::QtControlAs<ui::CTabStrip>(dlg, layouts::main::kTabStrip);
+}
+inline ui::CListView* LogList(const ui::CMainDlg& dlg) {
+  return ui::QtControlAs<ui::CListView>(const_cast<ui::CMainDlg&>(dlg).LogPage(), layouts::log::kList);
+}
+inline QWidget* Border(const ui::CLayoutDialog& dlg) { return dlg.GetPeer().m_border; }
+inline const std::vector<QWidget*>& CaptionZones(const ui::CLayoutDialog& dlg) { return dlg.GetPeer().m_zones; }
+inline QString Text(const ui::CLayoutDialog& dlg, int id) { return QString::fromStdString(dlg.GetItemText(id)); }
+
+}  // namespace fendrill::test

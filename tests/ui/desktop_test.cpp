@@ -30,7 +30,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -38,7 +38,7 @@ using namespace layouts;
 std::unique_ptr<ui::CMainDlg> MakeMain() {
   auto dlg = std::make_unique<ui::CMainDlg>();
   dlg->CreateTopLevel();
-  dlg->show();
+  W(*dlg)->show();
   return dlg;
 }
 
@@ -87,7 +87,7 @@ TEST(QtTexts, TheChooserSpeaksChinese) {
 
 TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {
   auto dlg = MakeMain();
-  QComboBox* unit = dlg->SplitPage().Ui().unit;
+  QComboBox* unit = Item<QComboBox>(dlg->SplitPage(), split::kUnit);
   for (int i = 0; i < unit->count(); ++i) {
     unit->setCurrentIndex(i);
     QStyleOptionComboBox option;
@@ -114,19 +114,19 @@ class KeyboardCycle : public ::testing::TestWithParam<CycleCase> {};
 
 TEST_P(KeyboardCycle, TabStaysInThePage) {
   auto dlg = MakeMain();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-  QApplication::setActiveWindow(dlg.get());
-  dlg->TabStrip()->setCurrentIndex(GetParam().tab);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QApplication::setActiveWindow(W(*dlg));
+  Tabs(*dlg)->setCurrentIndex(GetParam().tab);
   ui::CLayoutDialog& page = GetParam().tab == 0 ? static_cast<ui::CLayoutDialog&>(dlg->SplitPage())
                                                 : static_cast<ui::CLayoutDialog&>(dlg->MergePage());
   const std::vector<int>& order = GetParam().order;
-  page.Control(order.front()).setFocus();
+  ui::QtControl(page, order.front()).setFocus();
   for (std::size_t i = 1; i <= order.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), &page.Control(order[i % order.size()])) << "after Tab " << i;
+    EXPECT_EQ(QApplication::focusWidget(), &ui::QtControl(page, order[i % order.size()])) << "after Tab " << i;
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-  EXPECT_EQ(QApplication::focusWidget(), &page.Control(order.back()));
+  EXPECT_EQ(QApplication::focusWidget(), &ui::QtControl(page, order.back()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,10 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FlatButtons, FocusShows) {
   auto dlg = MakeMain();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-  QApplication::setActiveWindow(dlg.get());
-  QPushButton* browse = dlg->SplitPage().Ui().browse;
-  dlg->SplitPage().Ui().pieceSize->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QApplication::setActiveWindow(W(*dlg));
+  QPushButton* browse = Item<QPushButton>(dlg->SplitPage(), split::kBrowse);
+  Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize)->setFocus();
   const QImage unfocused = browse->grab().toImage();
   browse->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(browse->hasFocus());
@@ -159,27 +159,27 @@ TEST(PageBoxes, TheTabStripStaysUsable) {
   TempDir dir;
   ScriptedChooser chooser;
   auto dlg = MakeMain();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
   chooser.picks.push_back(QS(dir / "missing.bin"));
   bool pageHeld = false, stripEnabled = false;
   int indexDuringBox = -1;
   QString text;
   WhenUp<QMessageBox> whenUp([&](QMessageBox* box) {
     text = box->text();
-    pageHeld = !dlg->SplitPage().isEnabled();
-    stripEnabled = dlg->TabStrip()->isEnabled();
-    QTest::mouseClick(dlg->TabStrip(), Qt::LeftButton, {}, dlg->TabStrip()->tabRect(2).center());
-    indexDuringBox = dlg->TabStrip()->currentIndex();
+    pageHeld = !W(dlg->SplitPage())->isEnabled();
+    stripEnabled = Tabs(*dlg)->isEnabled();
+    QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(2).center());
+    indexDuringBox = Tabs(*dlg)->currentIndex();
     box->buttons().front()->click();
   });
-  QTest::mouseClick(dlg->SplitPage().Ui().browse, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), Qt::LeftButton);
   ASSERT_TRUE(whenUp.Done());
   EXPECT_EQ(text, U("无法打开文件!"));
   EXPECT_TRUE(pageHeld);
   EXPECT_TRUE(stripEnabled);
   EXPECT_EQ(indexDuringBox, 2);
-  EXPECT_TRUE(dlg->LogPage().isVisible());
-  EXPECT_TRUE(dlg->SplitPage().isEnabled());
+  EXPECT_TRUE(W(dlg->LogPage())->isVisible());
+  EXPECT_TRUE(W(dlg->SplitPage())->isEnabled());
 }
 
 // A box that an operation raises while it runs: the tab strip and the log
@@ -189,27 +189,27 @@ TEST(PageBoxes, AnOperationsBoxLeavesTheTabsUsable) {
   WriteFile(dir / "small.bin", PatternBytes(5000));
   ScriptedChooser chooser;
   auto dlg = MakeMain();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
   chooser.picks.push_back(QS(dir / "small.bin"));
-  QTest::mouseClick(dlg->SplitPage().Ui().browse, Qt::LeftButton);
-  QTest::keyClicks(dlg->SplitPage().Ui().pieceSize, "0");
+  QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize), "0");
   bool stripEnabled = false, logEnabled = false, mergeEnabled = true;
   int indexDuringBox = -1;
   WhenUp<QMessageBox> whenUp([&](QMessageBox* box) {
-    stripEnabled = dlg->TabStrip()->isEnabled();
-    logEnabled = dlg->LogPage().isEnabled();
-    mergeEnabled = dlg->MergePage().isEnabled();
-    QTest::mouseClick(dlg->TabStrip(), Qt::LeftButton, {}, dlg->TabStrip()->tabRect(2).center());
-    indexDuringBox = dlg->TabStrip()->currentIndex();
+    stripEnabled = Tabs(*dlg)->isEnabled();
+    logEnabled = W(dlg->LogPage())->isEnabled();
+    mergeEnabled = W(dlg->MergePage())->isEnabled();
+    QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(2).center());
+    indexDuringBox = Tabs(*dlg)->currentIndex();
     box->buttons().front()->click();
   });
-  QTest::mouseClick(dlg->SplitPage().Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kStart), Qt::LeftButton);
   ASSERT_TRUE(whenUp.Done());
   EXPECT_TRUE(stripEnabled);
   EXPECT_TRUE(logEnabled);
   EXPECT_FALSE(mergeEnabled);
   EXPECT_EQ(indexDuringBox, 2);
-  EXPECT_TRUE(dlg->MergePage().isEnabled() && dlg->SplitPage().isEnabled());
+  EXPECT_TRUE(W(dlg->MergePage())->isEnabled() && W(dlg->SplitPage())->isEnabled());
 }
 
 // `fendrill FILE` and `fendrill NAME.001`: the name's .001 decides the page.
@@ -222,11 +222,11 @@ TEST(FileArguments, OpenTheSplitOrTheMergePage) {
   BoxAnswers boxes;
   {
     auto dlg = MakeMain();
-    dlg->OpenArgument(QS(dir / "report.doc"));
-    EXPECT_EQ(dlg->TabStrip()->currentIndex(), 0);
-    EXPECT_TRUE(dlg->SplitPage().isVisible());
-    EXPECT_EQ(dlg->SplitPage().ItemText(split::kPath), QS(dir / "report.doc"));
-    EXPECT_EQ(dlg->SplitPage().ItemText(split::kSourceSize), "4");
+    dlg->OpenArgument(dir / "report.doc");
+    EXPECT_EQ(Tabs(*dlg)->currentIndex(), 0);
+    EXPECT_TRUE(W(dlg->SplitPage())->isVisible());
+    EXPECT_EQ(Text(dlg->SplitPage(), split::kPath), QS(dir / "report.doc"));
+    EXPECT_EQ(Text(dlg->SplitPage(), split::kSourceSize), "4");
     EXPECT_TRUE(dlg->SplitPage().HasSource());
   }
   {
@@ -234,17 +234,17 @@ TEST(FileArguments, OpenTheSplitOrTheMergePage) {
     // A name relative to the current directory is taken there.
     ChangeDir here(dir.path());
     dlg->OpenArgument("a.001");
-    EXPECT_EQ(dlg->TabStrip()->currentIndex(), 1);
-    EXPECT_TRUE(dlg->MergePage().isVisible());
-    EXPECT_EQ(dlg->MergePage().ItemText(merge::kPath), QS(dir / "a.001"));
-    EXPECT_EQ(dlg->MergePage().ItemText(merge::kPieceCount), "2");
-    EXPECT_EQ(dlg->MergePage().ItemText(merge::kMergedName), "a.txt");
-    EXPECT_TRUE(dlg->MergePage().Ui().start->isEnabled());
+    EXPECT_EQ(Tabs(*dlg)->currentIndex(), 1);
+    EXPECT_TRUE(W(dlg->MergePage())->isVisible());
+    EXPECT_EQ(Text(dlg->MergePage(), merge::kPath), QS(dir / "a.001"));
+    EXPECT_EQ(Text(dlg->MergePage(), merge::kPieceCount), "2");
+    EXPECT_EQ(Text(dlg->MergePage(), merge::kMergedName), "a.txt");
+    EXPECT_TRUE(Item<QPushButton>(dlg->MergePage(), merge::kStart)->isEnabled());
   }
   {
     // A file that is not there: the split page says it cannot open it.
     auto dlg = MakeMain();
-    dlg->OpenArgument(QS(dir / "gone.bin"));
+    dlg->OpenArgument(dir / "gone.bin");
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, U("无法打开文件!"));
     EXPECT_EQ(boxes.boxes[0].owner, &dlg->SplitPage());
@@ -272,7 +272,7 @@ TEST_P(Drops, AcceptedOrRefused) {
   std::filesystem::create_directory(dir / "folder.001");
   BoxAnswers boxes;
   auto dlg = MakeMain();
-  dlg->TabStrip()->setCurrentIndex(c.tab);
+  Tabs(*dlg)->setCurrentIndex(c.tab);
   ui::CLayoutDialog& page = c.tab == 0 ? static_cast<ui::CLayoutDialog&>(dlg->SplitPage())
                                        : static_cast<ui::CLayoutDialog&>(dlg->MergePage());
   QList<QUrl> urls;
@@ -282,26 +282,26 @@ TEST_P(Drops, AcceptedOrRefused) {
   QMimeData mime;
   mime.setUrls(urls);
   // Over a field of the page as well as over its background.
-  const QPoint over = page.Control(c.tab == 0 ? split::kPath : merge::kPath).geometry().center();
+  const QPoint over = ui::QtControl(page, c.tab == 0 ? split::kPath : merge::kPath).geometry().center();
   QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
-  QApplication::sendEvent(&page, &enter);
+  QApplication::sendEvent(W(page), &enter);
   EXPECT_EQ(enter.isAccepted(), c.accepted);
   QDropEvent drop(QPointF(over), Qt::CopyAction, &mime, Qt::LeftButton, {});
-  QApplication::sendEvent(&page, &drop);
+  QApplication::sendEvent(W(page), &drop);
   EXPECT_EQ(drop.isAccepted(), c.accepted);
   EXPECT_TRUE(boxes.boxes.empty());
-  const QString path = page.ItemText(c.tab == 0 ? split::kPath : merge::kPath);
+  const QString path = Text(page, c.tab == 0 ? split::kPath : merge::kPath);
   if (!c.accepted) {
     EXPECT_EQ(path, "");
     return;
   }
   EXPECT_EQ(path, QS(dir / c.urls[0]));
   if (c.tab == 1) {
-    EXPECT_EQ(page.ItemText(merge::kPieceCount), "2");
+    EXPECT_EQ(Text(page, merge::kPieceCount), "2");
   }
   // The page's own fields let the drop through to the page.
-  EXPECT_TRUE(page.acceptDrops());
-  EXPECT_FALSE(page.Control(c.tab == 0 ? split::kPath : merge::kPath).acceptDrops());
+  EXPECT_TRUE(W(page)->acceptDrops());
+  EXPECT_FALSE(ui::QtControl(page, c.tab == 0 ? split::kPath : merge::kPath).acceptDrops());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,9 +343,9 @@ TEST(Choosers, RememberTheirFolders) {
     EXPECT_TRUE(whenUp.Done());
     return openedIn;
   };
-  pickIn(dlg->SplitPage().Ui().browse, dir / "sources/s.bin");
-  pickIn(dlg->MergePage().Ui().open, dir / "pieces/p.001");
-  EXPECT_EQ(dlg->SplitPage().ItemText(split::kPath), QS(dir / "sources/s.bin"));
+  pickIn(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), dir / "sources/s.bin");
+  pickIn(Item<QPushButton>(dlg->MergePage(), merge::kOpen), dir / "pieces/p.001");
+  EXPECT_EQ(Text(dlg->SplitPage(), split::kPath), QS(dir / "sources/s.bin"));
 
   // On disk, under the config folder.
   const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -357,8 +357,8 @@ TEST(Choosers, RememberTheirFolders) {
   // A window made afresh opens each chooser in its own folder.
   dlg.reset();
   auto again = MakeMain();
-  EXPECT_EQ(pickIn(again->SplitPage().Ui().browse, dir / "sources/s.bin"), QS(dir / "sources"));
-  EXPECT_EQ(pickIn(again->MergePage().Ui().open, dir / "pieces/p.001"), QS(dir / "pieces"));
+  EXPECT_EQ(pickIn(Item<QPushButton>(again->SplitPage(), split::kBrowse), dir / "sources/s.bin"), QS(dir / "sources"));
+  EXPECT_EQ(pickIn(Item<QPushButton>(again->MergePage(), merge::kOpen), dir / "pieces/p.001"), QS(dir / "pieces"));
 }
 
 // The log: a cut record's full text in a tooltip, the selected records
@@ -366,27 +366,27 @@ TEST(Choosers, RememberTheirFolders) {
 TEST(LogPage, TooltipForCutTextAndCopiedRecords) {
   auto dlg = MakeMain();
   ui::CLogPage& log = dlg->LogPage();
-  dlg->TabStrip()->setCurrentIndex(2);
+  Tabs(*dlg)->setCurrentIndex(2);
   const std::string longText = "分割\t" + std::string(120, 'x') + ".bin";
   log.Append("2026-01-02 03:04:05", "合并\tshort");
   log.Append("2026-01-02 03:04:06", longText);
   log.Append("2026-01-02 03:04:07", "分割\tthird");
-  QTreeWidget* list = log.List();
+  ui::CListView* list = LogList(*dlg);
   const QRect shortCell = list->visualRect(list->model()->index(0, 1));
   const QRect longCell = list->visualRect(list->model()->index(1, 1));
-  EXPECT_EQ(log.CutText(longCell.center()), QS(longText));
-  EXPECT_EQ(log.CutText(shortCell.center()), "");
+  EXPECT_EQ(list->CutText(longCell.center()), QS(longText));
+  EXPECT_EQ(list->CutText(shortCell.center()), "");
 
   QHelpEvent help(QEvent::ToolTip, longCell.center(), list->viewport()->mapToGlobal(longCell.center()));
   QApplication::sendEvent(list->viewport(), &help);
   EXPECT_EQ(QToolTip::text(), QS(longText));
 
-  ASSERT_NE(log.CopyAction(), nullptr);
-  EXPECT_EQ(log.CopyAction()->text(), U("复制"));
-  EXPECT_TRUE(list->actions().contains(log.CopyAction()));
+  ASSERT_NE(list->CopyAction(), nullptr);
+  EXPECT_EQ(list->CopyAction()->text(), U("复制"));
+  EXPECT_TRUE(list->actions().contains(list->CopyAction()));
   list->topLevelItem(2)->setSelected(true);
   list->topLevelItem(0)->setSelected(true);
-  log.CopyAction()->trigger();
+  list->CopyAction()->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(),
             U("2026-01-02 03:04:05\t合并\tshort\n2026-01-02 03:04:07\t分割\tthird"));
   EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
@@ -397,7 +397,7 @@ TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
   auto dlg = MakeMain();
   for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{
            &dlg->SplitPage(), &dlg->MergePage(), &dlg->LogPage(), &dlg->AboutPage()}) {
-    for (QWidget* w : page->Controls()) {
+    for (QWidget* w : ui::QtControls(*page)) {
       if (auto* label = qobject_cast<ui::CStaticText*>(w)) {
         EXPECT_EQ(label->accessibleName(), label->text());
       }
@@ -406,14 +406,14 @@ TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
       }
     }
   }
-  EXPECT_EQ(dlg->SplitPage().Ui().pieceSize->accessibleName(), U("子文件大小"));
-  EXPECT_EQ(dlg->SplitPage().Ui().unit->accessibleName(), U("子文件大小"));
-  EXPECT_EQ(dlg->MergePage().Ui().mergedName->accessibleName(), U("合并后文件名"));
-  EXPECT_EQ(dlg->MergePage().Ui().mergedSize->accessibleName(), U("文件大小"));
-  ASSERT_EQ(dlg->CaptionZones().size(), 2u);
-  EXPECT_EQ(dlg->CaptionZones()[0]->accessibleName(), U("最小化"));
-  EXPECT_EQ(dlg->CaptionZones()[1]->accessibleName(), U("关闭"));
-  EXPECT_EQ(dlg->CaptionZones()[0]->geometry(), QRect(395, 0, 22, 21));
+  EXPECT_EQ(Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize)->accessibleName(), U("子文件大小"));
+  EXPECT_EQ(Item<QComboBox>(dlg->SplitPage(), split::kUnit)->accessibleName(), U("子文件大小"));
+  EXPECT_EQ(Item<QLineEdit>(dlg->MergePage(), merge::kMergedName)->accessibleName(), U("合并后文件名"));
+  EXPECT_EQ(Item<QLineEdit>(dlg->MergePage(), merge::kMergedSize)->accessibleName(), U("文件大小"));
+  ASSERT_EQ(CaptionZones(*dlg).size(), 2u);
+  EXPECT_EQ(CaptionZones(*dlg)[0]->accessibleName(), U("最小化"));
+  EXPECT_EQ(CaptionZones(*dlg)[1]->accessibleName(), U("关闭"));
+  EXPECT_EQ(CaptionZones(*dlg)[0]->geometry(), QRect(395, 0, 22, 21));
   // A label changed later is read with its new text.
   ui::CStaticText label(U("旧"));
   label.setText(U("新"));
@@ -424,7 +424,7 @@ TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
 // a large one is as sharp as the SVG, not a small picture blown up.
 TEST(Icons, TheApplicationIconIsDrawnAtAnySize) {
   auto dlg = MakeMain();
-  const QIcon icon = dlg->windowIcon();
+  const QIcon icon = W(*dlg)->windowIcon();
   for (int size : {16, 32, 48, 128}) {
     const QImage shown = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.size(), QSize(size, size));
@@ -442,12 +442,12 @@ TEST(Icons, TheApplicationIconIsDrawnAtAnySize) {
 // back as it was, painted without the icon over its pages.
 TEST(MainWindow, MinimizeWithoutAWindowManagerLeavesNoStuckState) {
   auto dlg = MakeMain();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
   const QImage before = Grab(*dlg);
-  QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, QPoint(400, 10));
-  EXPECT_TRUE(dlg->isMinimized());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isMinimized(); }, 3000));
-  EXPECT_TRUE(dlg->isVisible());
+  QTest::mouseClick(W(*dlg), Qt::LeftButton, {}, QPoint(400, 10));
+  EXPECT_TRUE(W(*dlg)->isMinimized());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !W(*dlg)->isMinimized(); }, 3000));
+  EXPECT_TRUE(W(*dlg)->isVisible());
   EXPECT_EQ(Grab(*dlg), before);
 }
 
@@ -455,32 +455,33 @@ TEST(MainWindow, MinimizeWithoutAWindowManagerLeavesNoStuckState) {
 // follows the window and goes with it.
 TEST(MainWindow, AThinBorderOutsideTheClientArea) {
   auto dlg = MakeMain();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
-  QWidget* border = dlg->Border();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QWidget* border = Border(*dlg);
   ASSERT_NE(border, nullptr);
-  EXPECT_EQ(dlg->size(), QSize(447, 276));
+  EXPECT_EQ(W(*dlg)->size(), QSize(447, 276));
   EXPECT_TRUE(border->isVisible());
-  EXPECT_EQ(border->geometry(), dlg->geometry().adjusted(-1, -1, 1, 1));
+  EXPECT_EQ(border->geometry(), W(*dlg)->geometry().adjusted(-1, -1, 1, 1));
   EXPECT_TRUE(border->testAttribute(Qt::WA_TransparentForMouseEvents) ||
               border->windowFlags().testFlag(Qt::WindowTransparentForInput));
   const QImage ring = border->grab().toImage();
   EXPECT_EQ(QColor(ring.pixel(0, 100)), QColor(Qt::black));
   EXPECT_EQ(QColor(ring.pixel(448, 100)), QColor(Qt::black));
-  dlg->move(dlg->pos() + QPoint(30, 20));
-  EXPECT_EQ(border->geometry(), dlg->geometry().adjusted(-1, -1, 1, 1));
-  dlg->hide();
+  W(*dlg)->move(W(*dlg)->pos() + QPoint(30, 20));
+  EXPECT_EQ(border->geometry(), W(*dlg)->geometry().adjusted(-1, -1, 1, 1));
+  W(*dlg)->hide();
   EXPECT_FALSE(border->isVisible());
 }
 
 // The progress window is an owned tool window: no taskbar entry of its own.
 TEST(ProgressWindow, StaysOffTheTaskbar) {
   auto dlg = MakeMain();
-  for (ui::CProgressDlg* w : {&dlg->SplitPage().ProgressWindow(), &dlg->MergePage().ProgressWindow()}) {
+  for (ui::CProgressDlg* progress : {&dlg->SplitPage().ProgressWindow(), &dlg->MergePage().ProgressWindow()}) {
+    QWidget* w = W(*progress);
     EXPECT_EQ(w->windowType(), Qt::Tool);
     EXPECT_TRUE(w->isWindow());
-    EXPECT_EQ(w->window()->parentWidget() ? w->parentWidget()->window() : nullptr, dlg.get());
+    EXPECT_EQ(w->window()->parentWidget() ? w->parentWidget()->window() : nullptr, W(*dlg));
   }
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

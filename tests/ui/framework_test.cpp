@@ -9,10 +9,11 @@
 
 #include "box_prompter.h"
 #include "engine_texts.h"
+#include "about_page.h"
 #include "handler.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using ui::BoxAnswer;
@@ -20,8 +21,8 @@ using ui::BoxButtons;
 using ui::BoxIcon;
 
 TEST(MessageBoxes, TheApplicationsTitleIsTheProgramFilesBaseName) {
-  EXPECT_EQ(ui::ApplicationTitle(), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-  EXPECT_FALSE(ui::ApplicationTitle().isEmpty());
+  EXPECT_EQ(QS(ui::ApplicationTitle()), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+  EXPECT_FALSE(QS(ui::ApplicationTitle()).isEmpty());
 }
 
 // The real box: its icon, caption and buttons, answered by a click.
@@ -39,8 +40,8 @@ class RealMessageBox : public ::testing::TestWithParam<RealBoxCase> {};
 
 TEST_P(RealMessageBox, ShowsAndAnswers) {
   const RealBoxCase& c = GetParam();
-  QWidget owner;
-  owner.show();
+  ui::CAboutPage owner;
+  W(owner)->show();
   QString caption;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QStringList buttons;
@@ -61,8 +62,8 @@ TEST_P(RealMessageBox, ShowsAndAnswers) {
       else box->done(0);
     }
   });
-  const BoxAnswer answer = ui::ShowMessageBox(&owner, QString::fromUtf8("内容"), QString(), c.icon, c.buttons);
-  EXPECT_EQ(caption, ui::ApplicationTitle());
+  const BoxAnswer answer = ui::ShowMessageBox(&owner, "内容", "", c.icon, c.buttons);
+  EXPECT_EQ(caption, QS(ui::ApplicationTitle()));
   EXPECT_EQ(text, QString::fromUtf8("内容"));
   EXPECT_EQ(icon, c.qtIcon);
   buttons.sort();
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MessageBoxes, PrompterIconsCaptionsAndOwners) {
   ui::CMainDlg dlg;
   dlg.CreateTopLevel();
-  QWidget& page = dlg.SplitPage();
+  ui::CLayoutDialog& page = dlg.SplitPage();
   ui::CBoxPrompter prompter(page);
   BoxAnswers boxes;
   boxes.answers = {BoxAnswer::Ok, BoxAnswer::Ok, BoxAnswer::Cancel, BoxAnswer::Ok};
@@ -105,7 +106,7 @@ TEST(MessageBoxes, PrompterIconsCaptionsAndOwners) {
   EXPECT_EQ(n.owner, &page);  // the page waits on it, the tab strip does not
   EXPECT_EQ(n.icon, BoxIcon::Exclamation);
   EXPECT_EQ(n.buttons, BoxButtons::Ok);
-  EXPECT_EQ(n.caption, ui::ApplicationTitle());
+  EXPECT_EQ(n.caption, QS(ui::ApplicationTitle()));
   EXPECT_EQ(n.text, QString::fromUtf8("子文件大小不能为0"));
   const auto& i = boxes.boxes[1];
   EXPECT_EQ(i.owner, &page);
@@ -119,18 +120,18 @@ TEST(MessageBoxes, PrompterIconsCaptionsAndOwners) {
 }
 
 TEST(Handlers, TheFileLayersErrorIsShownAndGoesNoFurther) {
-  QWidget owner;
+  ui::CAboutPage owner;
   BoxAnswers boxes;
   bool after = false;
   ui::RunHandler(&owner, [&] {
-    throw FileError("/data/report.doc.001", ENOSPC, "磁盘空间不足");
+    throw FileError("/data/report.doc.001", FileFault::NoSpace, ENOSPC, "磁盘空间不足");
     after = true;
   });
   EXPECT_FALSE(after);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].owner, &owner);
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("文件操作失败：/data/report.doc.001\n原因：磁盘空间不足"));
 
   // Other handlers run through untouched.
@@ -141,12 +142,12 @@ TEST(Handlers, TheFileLayersErrorIsShownAndGoesNoFurther) {
 }
 
 TEST(FileChooser, TestsPutTheirOwnInPlace) {
-  ui::FileChooser* platform = &ui::CurrentFileChooser();
+  ui::CFileChooser* platform = &ui::CurrentFileChooser();
   {
     ScriptedChooser chooser;
     chooser.picks = {QString("/a/b.txt"), QString()};
     EXPECT_EQ(&ui::CurrentFileChooser(), &chooser);
-    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t"), std::optional<QString>("/a/b.txt"));
+    EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t"), std::optional<std::string>("/a/b.txt"));
     EXPECT_EQ(ui::ChooseOpenFile(nullptr, "t", "x (*.001)"), std::nullopt);
     EXPECT_EQ(chooser.filters, (std::vector<QString>{QString(), "x (*.001)"}));
   }
@@ -154,4 +155,4 @@ TEST(FileChooser, TestsPutTheirOwnInPlace) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

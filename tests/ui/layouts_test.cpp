@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -14,7 +15,7 @@
 #include "layouts.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -86,7 +87,7 @@ class Layouts : public ::testing::Test {
  protected:
   void SetUp() override {
     dlg.CreateTopLevel();
-    dlg.show();
+    W(dlg)->show();
   }
   ui::CLayoutDialog& Dialog(Window layout) {
     switch (layout) {
@@ -104,30 +105,30 @@ class Layouts : public ::testing::Test {
 
 TEST_F(Layouts, ControlsAtTheirPixelRectangles) {
   for (const Place& p : kPlaces) {
-    QWidget* w = &Dialog(p.layout).Control(p.control);
+    QWidget* w = &ui::QtControl(Dialog(p.layout), p.control);
     EXPECT_EQ(w->geometry(), p.px) << p.layout << "/" << p.control;
   }
-  EXPECT_EQ(dlg.MergePage().ProgressWindow().size(), QSize(281, 66));
-  EXPECT_EQ(dlg.MergePage().ProgressWindow().Control(progress::kBar).geometry(), QRect(11, 30, 260, 17));
+  EXPECT_EQ(W(dlg.MergePage().ProgressWindow())->size(), QSize(281, 66));
+  EXPECT_EQ(ui::QtControl(dlg.MergePage().ProgressWindow(), progress::kBar).geometry(), QRect(11, 30, 260, 17));
 }
 
 TEST_F(Layouts, SplitPageAsLaidOut) {
   auto& page = dlg.SplitPage();
-  EXPECT_TRUE(page.Ui().path->isReadOnly());
-  EXPECT_TRUE(page.Ui().sourceSize->isReadOnly());
-  EXPECT_TRUE(page.Ui().expectedCount->isReadOnly());
-  EXPECT_FALSE(page.Ui().pieceSize->isReadOnly());
-  EXPECT_TRUE(page.Ui().sourceSize->alignment() & Qt::AlignRight);
-  EXPECT_TRUE(page.Ui().pieceSize->alignment() & Qt::AlignRight);
-  EXPECT_EQ(page.Ui().browse->text(), QString::fromUtf8("浏览(&B)"));
-  EXPECT_EQ(page.Ui().start->text(), QString::fromUtf8("开始分割"));
-  EXPECT_FALSE(page.Ui().start->isEnabled());
-  EXPECT_TRUE(page.Ui().start->isDefault());
-  EXPECT_EQ(page.Ui().showProgress->text(), QString::fromUtf8("显示分割进度"));
-  EXPECT_EQ(page.Ui().createBatch->text(), QString::fromUtf8("创建自合并文件"));
+  EXPECT_TRUE(Item<QLineEdit>(page, split::kPath)->isReadOnly());
+  EXPECT_TRUE(Item<QLineEdit>(page, split::kSourceSize)->isReadOnly());
+  EXPECT_TRUE(Item<QLineEdit>(page, split::kExpectedCount)->isReadOnly());
+  EXPECT_FALSE(Item<QLineEdit>(page, split::kPieceSize)->isReadOnly());
+  EXPECT_TRUE(Item<QLineEdit>(page, split::kSourceSize)->alignment() & Qt::AlignRight);
+  EXPECT_TRUE(Item<QLineEdit>(page, split::kPieceSize)->alignment() & Qt::AlignRight);
+  EXPECT_EQ(Item<QPushButton>(page, split::kBrowse)->text(), QString::fromUtf8("浏览(&B)"));
+  EXPECT_EQ(Item<QPushButton>(page, split::kStart)->text(), QString::fromUtf8("开始分割"));
+  EXPECT_FALSE(Item<QPushButton>(page, split::kStart)->isEnabled());
+  EXPECT_TRUE(Item<QPushButton>(page, split::kStart)->isDefault());
+  EXPECT_EQ(Item<QCheckBox>(page, split::kShowProgress)->text(), QString::fromUtf8("显示分割进度"));
+  EXPECT_EQ(Item<QCheckBox>(page, split::kCreateBatch)->text(), QString::fromUtf8("创建自合并文件"));
   EXPECT_TRUE(page.IsChecked(split::kShowProgress));
   EXPECT_FALSE(page.IsChecked(split::kCreateBatch));
-  QComboBox* unit = page.Ui().unit;
+  QComboBox* unit = Item<QComboBox>(page, split::kUnit);
   ASSERT_EQ(unit->count(), 3);
   EXPECT_EQ(unit->itemText(0), "KB");
   EXPECT_EQ(unit->itemText(1), "MB");
@@ -136,13 +137,13 @@ TEST_F(Layouts, SplitPageAsLaidOut) {
   EXPECT_FALSE(unit->isEditable());
 
   // Only digits go into the piece size.
-  page.Ui().pieceSize->setFocus();
-  QTest::keyClicks(page.Ui().pieceSize, "1a2-3 ");
-  EXPECT_EQ(page.ItemText(split::kPieceSize), "123");
+  Item<QLineEdit>(page, split::kPieceSize)->setFocus();
+  QTest::keyClicks(Item<QLineEdit>(page, split::kPieceSize), "1a2-3 ");
+  EXPECT_EQ(Text(page, split::kPieceSize), "123");
 
   // The labels, in their places and words.
   std::vector<QString> labels;
-  for (QWidget* w : page.Controls())
+  for (QWidget* w : ui::QtControls(page))
     if (auto* l = qobject_cast<ui::CStaticText*>(w)) labels.push_back(l->text());
   ASSERT_EQ(labels.size(), 6u);
   EXPECT_EQ(labels[0], QString::fromUtf8("选择文件"));
@@ -155,13 +156,13 @@ TEST_F(Layouts, SplitPageAsLaidOut) {
 std::vector<int> KeyboardOrder(ui::CLayoutDialog& page, int first) {
   std::map<QWidget*, int> ids;
   for (int id = 1024; id <= 1040; ++id)
-    if (page.HasControl(id)) ids[&page.Control(id)] = id;
+    if (page.HasControl(id)) ids[&ui::QtControl(page, id)] = id;
   std::vector<int> order;
-  QWidget* w = &page.Control(first);
+  QWidget* w = &ui::QtControl(page, first);
   do {
     if (ids.count(w) && (w->focusPolicy() & Qt::TabFocus)) order.push_back(ids[w]);
     w = w->nextInFocusChain();
-  } while (w != &page.Control(first) && order.size() < 20);
+  } while (w != &ui::QtControl(page, first) && order.size() < 20);
   return order;
 }
 
@@ -169,7 +170,7 @@ TEST_F(Layouts, KeyboardOrder) {
   EXPECT_EQ(KeyboardOrder(dlg.SplitPage(), split::kPath),
             (std::vector<int>{1024, 1028, 1029, 1030, 1031, 1032, 1027, 1025, 1033}));
   EXPECT_EQ(KeyboardOrder(dlg.MergePage(), merge::kPath), (std::vector<int>{1024, 1025, 1028, 1032, 1029, 1031, 1027}));
-  for (QWidget* w : dlg.SplitPage().Controls()) {
+  for (QWidget* w : ui::QtControls(dlg.SplitPage())) {
     if (qobject_cast<ui::CStaticText*>(w) || qobject_cast<QGroupBox*>(w)) {
       EXPECT_EQ(w->focusPolicy(), Qt::NoFocus);
     }
@@ -178,15 +179,15 @@ TEST_F(Layouts, KeyboardOrder) {
 
 TEST_F(Layouts, MergePageAsLaidOut) {
   auto& page = dlg.MergePage();
-  EXPECT_EQ(page.Ui().open->text(), QString::fromUtf8("打开(&O)"));
-  EXPECT_EQ(page.Ui().start->text(), QString::fromUtf8("开始合并"));
-  EXPECT_FALSE(page.Ui().start->isEnabled());
+  EXPECT_EQ(Item<QPushButton>(page, merge::kOpen)->text(), QString::fromUtf8("打开(&O)"));
+  EXPECT_EQ(Item<QPushButton>(page, merge::kStart)->text(), QString::fromUtf8("开始合并"));
+  EXPECT_FALSE(Item<QPushButton>(page, merge::kStart)->isEnabled());
   EXPECT_TRUE(page.IsChecked(merge::kShowProgress));
-  EXPECT_FALSE(page.Ui().mergedName->isReadOnly());
-  EXPECT_TRUE(page.Ui().path->isReadOnly());
-  EXPECT_TRUE(page.Ui().mergedSize->alignment() & Qt::AlignRight);
+  EXPECT_FALSE(Item<QLineEdit>(page, merge::kMergedName)->isReadOnly());
+  EXPECT_TRUE(Item<QLineEdit>(page, merge::kPath)->isReadOnly());
+  EXPECT_TRUE(Item<QLineEdit>(page, merge::kMergedSize)->alignment() & Qt::AlignRight);
   std::vector<QString> labels;
-  for (QWidget* w : page.Controls())
+  for (QWidget* w : ui::QtControls(page))
     if (auto* l = qobject_cast<ui::CStaticText*>(w)) labels.push_back(l->text());
   ASSERT_EQ(labels.size(), 7u);
   EXPECT_EQ(labels[4], QString::fromUtf8("    文件大小"));
@@ -195,7 +196,7 @@ TEST_F(Layouts, MergePageAsLaidOut) {
 
 TEST_F(Layouts, AboutPageAsLaidOut) {
   auto& page = dlg.AboutPage();
-  const auto& controls = page.Controls();
+  const auto& controls = ui::QtControls(page);
   ASSERT_EQ(controls.size(), 4u);
   auto* logo = qobject_cast<QLabel*>(controls[0]);
   ASSERT_NE(logo, nullptr);
@@ -230,11 +231,11 @@ TEST_F(Layouts, AboutPageAsLaidOut) {
 
 TEST_F(Layouts, ProgressAndLogAsLaidOut) {
   auto& progress = dlg.SplitPage().ProgressWindow();
-  EXPECT_FALSE(progress.isVisible());
-  EXPECT_TRUE(progress.isWindow());
-  EXPECT_TRUE(progress.windowFlags() & Qt::FramelessWindowHint);
-  EXPECT_EQ(progress.ItemText(progress::kText), QString::fromUtf8("正在分割..."));
-  auto* list = dlg.LogPage().ControlAs<QTreeWidget>(log::kList);
+  EXPECT_FALSE(W(progress)->isVisible());
+  EXPECT_TRUE(W(progress)->isWindow());
+  EXPECT_TRUE(W(progress)->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(Text(progress, progress::kText), QString::fromUtf8("正在分割..."));
+  auto* list = ui::QtControlAs<QTreeWidget>(dlg.LogPage(), log::kList);
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->isHeaderHidden());
   EXPECT_FALSE(list->rootIsDecorated());
@@ -244,16 +245,16 @@ TEST_F(Layouts, ProgressAndLogAsLaidOut) {
 // and another on the merge page. Asking a page for a number it does not have,
 // or for a control as another kind, is a fault that shows at once.
 TEST_F(Layouts, ALookupOfAMissingOrMistakenControlFailsLoudly) {
-  EXPECT_EQ(dlg.SplitPage().ItemText(split::kBrowse), QString::fromUtf8("浏览(&B)"));
-  EXPECT_EQ(dlg.MergePage().ItemText(merge::kOpen), QString::fromUtf8("打开(&O)"));
+  EXPECT_EQ(Text(dlg.SplitPage(), split::kBrowse), QString::fromUtf8("浏览(&B)"));
+  EXPECT_EQ(Text(dlg.MergePage(), merge::kOpen), QString::fromUtf8("打开(&O)"));
   EXPECT_FALSE(dlg.SplitPage().HasControl(1026));
-  EXPECT_THROW(dlg.SplitPage().Control(1026), std::logic_error);
-  EXPECT_THROW(dlg.MergePage().ControlAs<QComboBox>(split::kUnit), std::logic_error);
-  EXPECT_THROW(dlg.SplitPage().ControlAs<QPushButton>(split::kPath), std::logic_error);
+  EXPECT_THROW(ui::QtControl(dlg.SplitPage(), 1026), std::logic_error);
+  EXPECT_THROW(ui::QtControlAs<QComboBox>(dlg.MergePage(), split::kUnit), std::logic_error);
+  EXPECT_THROW(ui::QtControlAs<QPushButton>(dlg.SplitPage(), split::kPath), std::logic_error);
   EXPECT_THROW(dlg.SplitPage().IsChecked(split::kStart), std::logic_error);
-  EXPECT_THROW(dlg.LogPage().ItemText(log::kList), std::logic_error);
+  EXPECT_THROW(Text(dlg.LogPage(), log::kList), std::logic_error);
   EXPECT_THROW(dlg.AboutPage().SetItemText(main::kBanner, "x"), std::logic_error);
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using ui::CMainDlg;
@@ -22,16 +22,16 @@ constexpr int kH = 276;
 std::unique_ptr<CMainDlg> MakeMain() {
   auto dlg = std::make_unique<CMainDlg>();
   dlg->CreateTopLevel();
-  dlg->show();
+  W(*dlg)->show();
   return dlg;
 }
 
 TEST(MainWindow, ClientAreaTextAndIcon) {
   auto dlg = MakeMain();
-  EXPECT_EQ(dlg->size(), QSize(kW, kH));
-  EXPECT_EQ(dlg->windowTitle(), QString("Fendrill"));
-  EXPECT_TRUE(dlg->windowFlags() & Qt::FramelessWindowHint);
-  const QList<QSize> sizes = dlg->windowIcon().availableSizes();
+  EXPECT_EQ(W(*dlg)->size(), QSize(kW, kH));
+  EXPECT_EQ(W(*dlg)->windowTitle(), QString("Fendrill"));
+  EXPECT_TRUE(W(*dlg)->windowFlags() & Qt::FramelessWindowHint);
+  const QList<QSize> sizes = W(*dlg)->windowIcon().availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(16, 16)));
   EXPECT_TRUE(sizes.contains(QSize(32, 32)));
 }
@@ -78,8 +78,8 @@ TEST_P(CaptionStrip, FramesOverThePicture) {
   }
   if (!red) {
     // Our own picture: the strip is not left blank.
-    EXPECT_NE(img.pixel(220, 10), dlg->palette().color(QPalette::Window).rgb());
-    EXPECT_FALSE(dlg->CaptionPicture().isNull());
+    EXPECT_NE(img.pixel(220, 10), W(*dlg)->palette().color(QPalette::Window).rgb());
+    EXPECT_FALSE(ui::QtPixmap(dlg->CaptionPicture()).isNull());
   }
 }
 
@@ -102,16 +102,16 @@ TEST_P(CaptionZones, PressInTheStrip) {
   auto dlg = MakeMain();
   bool stillRunning = false;
   bool minimized = false;
-  QTimer::singleShot(0, dlg.get(), [&] {
-    QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, GetParam().at);
-    QTimer::singleShot(20, dlg.get(), [&] {
+  QTimer::singleShot(0, W(*dlg), [&] {
+    QTest::mouseClick(W(*dlg), Qt::LeftButton, {}, GetParam().at);
+    QTimer::singleShot(20, W(*dlg), [&] {
       stillRunning = dlg->IsRunning();
-      minimized = dlg->windowState() & Qt::WindowMinimized;
-      dlg->close();
+      minimized = W(*dlg)->windowState() & Qt::WindowMinimized;
+      W(*dlg)->close();
     });
   });
   QTimer guard;
-  guard.callOnTimeout([&] { dlg->close(); });
+  guard.callOnTimeout([&] { W(*dlg)->close(); });
   guard.start(5000);
   dlg->DoModal();
   EXPECT_EQ(!stillRunning, GetParam().closes);
@@ -133,11 +133,11 @@ INSTANTIATE_TEST_SUITE_P(Zones, CaptionZones,
 TEST(MainWindow, EscapeOnTheTabsEndsTheRun) {
   auto dlg = MakeMain();
   bool ended = true;
-  QTimer::singleShot(0, dlg.get(), [&] {
-    QTest::keyClick(dlg->TabStrip(), Qt::Key_Escape);
-    QTimer::singleShot(20, dlg.get(), [&] {
+  QTimer::singleShot(0, W(*dlg), [&] {
+    QTest::keyClick(Tabs(*dlg), Qt::Key_Escape);
+    QTimer::singleShot(20, W(*dlg), [&] {
       ended = !dlg->IsRunning();
-      dlg->close();
+      W(*dlg)->close();
     });
   });
   dlg->DoModal();
@@ -145,12 +145,12 @@ TEST(MainWindow, EscapeOnTheTabsEndsTheRun) {
 }
 
 void ExpectPagesInPlace(CMainDlg& dlg) {
-  const QRect expected(ui::kPageOrigin, dlg.SplitPage().size());
-  EXPECT_EQ(dlg.SplitPage().size(), QSize(437, 201));
-  for (QWidget* page : std::initializer_list<QWidget*>{&dlg.SplitPage(), &dlg.MergePage(), &dlg.LogPage(),
+  const QRect expected(QPoint(ui::kPageOrigin.x, ui::kPageOrigin.y), W(dlg.SplitPage())->size());
+  EXPECT_EQ(W(dlg.SplitPage())->size(), QSize(437, 201));
+  for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{&dlg.SplitPage(), &dlg.MergePage(), &dlg.LogPage(),
                                                        &dlg.AboutPage()}) {
-    EXPECT_EQ(page->geometry(), expected) << page->metaObject()->className();
-    EXPECT_EQ(page->mapTo(&dlg, QPoint(0, 0)), ui::kPageOrigin);
+    EXPECT_EQ(W(*page)->geometry(), expected) << typeid(*page).name();
+    EXPECT_EQ(W(*page)->mapTo(W(dlg), QPoint(0, 0)), QPoint(ui::kPageOrigin.x, ui::kPageOrigin.y));
   }
 }
 
@@ -159,33 +159,33 @@ TEST(MainWindow, PagesLieUnderTheTabsWhereverTheWindowGoes) {
   ExpectPagesInPlace(*dlg);
 
   // Dragged by the strip: press, move, release.
-  const QPoint start = dlg->pos();
+  const QPoint start = W(*dlg)->pos();
   const QPoint grab(100, 10);
-  const QPoint globalGrab = dlg->mapToGlobal(grab);
+  const QPoint globalGrab = W(*dlg)->mapToGlobal(grab);
   QMouseEvent press(QEvent::MouseButtonPress, grab, globalGrab, Qt::LeftButton, Qt::LeftButton, {});
-  QApplication::sendEvent(dlg.get(), &press);
+  QApplication::sendEvent(W(*dlg), &press);
   QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 40), globalGrab + QPoint(30, 40), Qt::NoButton,
                    Qt::LeftButton, {});
-  QApplication::sendEvent(dlg.get(), &move);
+  QApplication::sendEvent(W(*dlg), &move);
   QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 40), globalGrab + QPoint(30, 40),
                       Qt::LeftButton, Qt::NoButton, {});
-  QApplication::sendEvent(dlg.get(), &release);
+  QApplication::sendEvent(W(*dlg), &release);
   QCoreApplication::processEvents();
-  EXPECT_EQ(dlg->pos(), start + QPoint(30, 40));
+  EXPECT_EQ(W(*dlg)->pos(), start + QPoint(30, 40));
   ExpectPagesInPlace(*dlg);
 
   // A press below the strip drags nothing.
-  const QPoint moved = dlg->pos();
-  QMouseEvent press2(QEvent::MouseButtonPress, QPoint(2, 30), dlg->mapToGlobal(QPoint(2, 30)), Qt::LeftButton,
+  const QPoint moved = W(*dlg)->pos();
+  QMouseEvent press2(QEvent::MouseButtonPress, QPoint(2, 30), W(*dlg)->mapToGlobal(QPoint(2, 30)), Qt::LeftButton,
                      Qt::LeftButton, {});
-  QApplication::sendEvent(dlg.get(), &press2);
-  QMouseEvent move2(QEvent::MouseMove, QPoint(60, 90), dlg->mapToGlobal(QPoint(60, 90)), Qt::NoButton,
+  QApplication::sendEvent(W(*dlg), &press2);
+  QMouseEvent move2(QEvent::MouseMove, QPoint(60, 90), W(*dlg)->mapToGlobal(QPoint(60, 90)), Qt::NoButton,
                     Qt::LeftButton, {});
-  QApplication::sendEvent(dlg.get(), &move2);
+  QApplication::sendEvent(W(*dlg), &move2);
   QCoreApplication::processEvents();
-  EXPECT_EQ(dlg->pos(), moved);
+  EXPECT_EQ(W(*dlg)->pos(), moved);
 
-  dlg->move(dlg->pos() + QPoint(-70, 25));
+  W(*dlg)->move(W(*dlg)->pos() + QPoint(-70, 25));
   QCoreApplication::processEvents();
   ExpectPagesInPlace(*dlg);
 }
@@ -200,29 +200,29 @@ TEST(MainWindow, EachTabShowsItsPageOnly) {
                       {1, false, true, false, false},
                       {3, false, false, false, true},
                       {0, true, false, false, false}};
-  EXPECT_TRUE(dlg->SplitPage().isVisible());
-  EXPECT_FALSE(dlg->MergePage().isVisible() || dlg->LogPage().isVisible() || dlg->AboutPage().isVisible());
+  EXPECT_TRUE(W(dlg->SplitPage())->isVisible());
+  EXPECT_FALSE(W(dlg->MergePage())->isVisible() || W(dlg->LogPage())->isVisible() || W(dlg->AboutPage())->isVisible());
   for (const Row& r : rows) {
-    dlg->TabStrip()->setCurrentIndex(r.index);
-    EXPECT_EQ(dlg->SplitPage().isVisible(), r.split) << r.index;
-    EXPECT_EQ(dlg->MergePage().isVisible(), r.merge) << r.index;
-    EXPECT_EQ(dlg->LogPage().isVisible(), r.log) << r.index;
-    EXPECT_EQ(dlg->AboutPage().isVisible(), r.about) << r.index;
+    Tabs(*dlg)->setCurrentIndex(r.index);
+    EXPECT_EQ(W(dlg->SplitPage())->isVisible(), r.split) << r.index;
+    EXPECT_EQ(W(dlg->MergePage())->isVisible(), r.merge) << r.index;
+    EXPECT_EQ(W(dlg->LogPage())->isVisible(), r.log) << r.index;
+    EXPECT_EQ(W(dlg->AboutPage())->isVisible(), r.about) << r.index;
   }
   // A click on a tab does the same.
-  QTest::mouseClick(dlg->TabStrip(), Qt::LeftButton, {}, dlg->TabStrip()->tabRect(2).center());
-  EXPECT_TRUE(dlg->LogPage().isVisible());
-  EXPECT_FALSE(dlg->SplitPage().isVisible());
+  QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(2).center());
+  EXPECT_TRUE(W(dlg->LogPage())->isVisible());
+  EXPECT_FALSE(W(dlg->SplitPage())->isVisible());
   // Any other index changes nothing.
   dlg->OnTabChanged(4);
   dlg->OnTabChanged(-1);
-  EXPECT_TRUE(dlg->LogPage().isVisible());
-  EXPECT_FALSE(dlg->SplitPage().isVisible() || dlg->MergePage().isVisible() || dlg->AboutPage().isVisible());
+  EXPECT_TRUE(W(dlg->LogPage())->isVisible());
+  EXPECT_FALSE(W(dlg->SplitPage())->isVisible() || W(dlg->MergePage())->isVisible() || W(dlg->AboutPage())->isVisible());
 }
 
 TEST(MainWindow, TabsTextsImagesAndOrder) {
   auto dlg = MakeMain();
-  ui::CTabStrip* tabs = dlg->TabStrip();
+  ui::CTabStrip* tabs = Tabs(*dlg);
   struct Row {
     const char* text;
     int icon;
@@ -238,22 +238,22 @@ TEST(MainWindow, TabsTextsImagesAndOrder) {
     EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(rows[i].text));
     EXPECT_EQ(tabs->ItemImage(i), i);
     const QImage shown = tabs->tabIcon(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage want = ui::IconPixmap(rows[i].icon, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want = ui::IconPixmap(rows[i].icon, 16, layouts::IconDrawnSize(rows[i].icon)).toImage().convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.size(), QSize(16, 16));
     EXPECT_EQ(shown, want) << "tab " << i;
   }
   // Four different pictures, none of them empty.
   for (int i = 0; i < 4; ++i) {
-    const QImage a = ui::IconPixmap(rows[i].icon, 16).toImage();
+    const QImage a = ui::IconPixmap(rows[i].icon, 16, layouts::IconDrawnSize(rows[i].icon)).toImage();
     int opaque = 0;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) opaque += qAlpha(a.pixel(x, y)) > 128;
     EXPECT_GT(opaque, 40) << rows[i].icon;
-    for (int j = i + 1; j < 4; ++j) EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16).toImage());
+    for (int j = i + 1; j < 4; ++j) EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16, layouts::IconDrawnSize(rows[j].icon)).toImage());
   }
   // The tabs fit in the strip.
   EXPECT_LE(tabs->tabRect(3).right(), tabs->width() - 1);
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -18,7 +18,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -30,15 +30,15 @@ class MergePage : public ::testing::Test {
  protected:
   void SetUp() override {
     dlg.CreateTopLevel();
-    dlg.show();
+    W(dlg)->show();
     ClickTab(1);
   }
   void ClickTab(int index) {
-    QTest::mouseClick(dlg.TabStrip(), Qt::LeftButton, {}, dlg.TabStrip()->tabRect(index).center());
+    QTest::mouseClick(Tabs(dlg), Qt::LeftButton, {}, Tabs(dlg)->tabRect(index).center());
   }
   ui::CMergePage& page() { return dlg.MergePage(); }
-  QString Field(int id) { return page().ItemText(id); }
-  bool StartEnabled() { return page().Ui().start->isEnabled(); }
+  QString Field(int id) { return Text(page(), id); }
+  bool StartEnabled() { return Item<QPushButton>(page(), merge::kStart)->isEnabled(); }
 
   // a.001 and a.002 of 1024 bytes, a.003 of 300: 2348 bytes in all.
   std::string ThreePieces(const std::string& title = "a") {
@@ -50,18 +50,18 @@ class MergePage : public ::testing::Test {
   }
   void Open(const std::string& path) {
     chooser.picks.push_back(QS(path));
-    QTest::mouseClick(page().Ui().open, Qt::LeftButton);
+    QTest::mouseClick(Item<QPushButton>(page(), merge::kOpen), Qt::LeftButton);
   }
   void TypeName(const char* name) {
-    QLineEdit* edit = page().Ui().mergedName;
+    QLineEdit* edit = Item<QLineEdit>(page(), merge::kMergedName);
     edit->clear();
     // Key by key; characters no key carries come as text, as from an input method.
     for (QChar ch : QString::fromUtf8(name)) {
       QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
   }
-  void PressStart() { QTest::mouseClick(page().Ui().start, Qt::LeftButton); }
-  QTreeWidget* Log() { return dlg.LogPage().List(); }
+  void PressStart() { QTest::mouseClick(Item<QPushButton>(page(), merge::kStart), Qt::LeftButton); }
+  QTreeWidget* Log() { return LogList(dlg); }
   void ExpectSetShown(const std::string& path, const char* count, const char* name, const char* kb) {
     EXPECT_EQ(Field(merge::kPath), QS(path));
     EXPECT_EQ(Field(merge::kPieceCount), count);
@@ -96,7 +96,7 @@ TEST_F(MergePage, OpeningTheFirstPieceOfAThreePieceSet) {
   EXPECT_TRUE(page().HasFirstPiece());
 
   // Cancelling the chooser changes nothing.
-  QTest::mouseClick(page().Ui().open, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(page(), merge::kOpen), Qt::LeftButton);
   EXPECT_TRUE(boxes.boxes.empty());
   ExpectSetShown(first, "3", "a.txt", "2");
   EXPECT_TRUE(page().HasFirstPiece());
@@ -110,7 +110,7 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
   BoxAnswers boxes;
   ui::CMainDlg dlg;
   dlg.CreateTopLevel();
-  dlg.show();
+  W(dlg)->show();
   QStringList filters, listed;
   bool seen = false;
   QTimer poll;
@@ -136,7 +136,7 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
     if (listed.size() >= 2 || ++tries > 60) chooser->reject();
   });
   poll.start(50);
-  QTest::mouseClick(dlg.MergePage().Ui().open, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(dlg.MergePage(), merge::kOpen), Qt::LeftButton);
   poll.stop();
   ASSERT_TRUE(seen);
   EXPECT_EQ(filters, QStringList{U("分割子文件(*.001)")});
@@ -144,7 +144,7 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
   EXPECT_EQ(listed, (QStringList{"a.001", "b.001"}));
   // Cancelled: nothing was opened.
   EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(dlg.MergePage().ItemText(merge::kPath), "");
+  EXPECT_EQ(Text(dlg.MergePage(), merge::kPath), "");
   EXPECT_FALSE(dlg.MergePage().HasFirstPiece());
 }
 
@@ -213,14 +213,14 @@ TEST_F(MergePage, AnEmptyNameIsAskedForAndNothingIsWritten) {
   Open(first);
   ASSERT_EQ(Field(merge::kMergedName), "");
   const auto before = ListFolder(dir.path());
-  page().Ui().open->setFocus();
+  Item<QPushButton>(page(), merge::kOpen)->setFocus();
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("请输入合并后文件名"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
   EXPECT_EQ(boxes.boxes[0].owner, &page());
-  EXPECT_EQ(page().focusWidget(), page().Ui().mergedName);
+  EXPECT_EQ(W(page())->focusWidget(), Item<QLineEdit>(page(), merge::kMergedName));
   ExpectSetShown(first, "3", "", "2");
   EXPECT_TRUE(page().HasFirstPiece());
   EXPECT_EQ(ListFolder(dir.path()), before);
@@ -255,7 +255,7 @@ TEST_F(MergePage, TheReplacementQuestion) {
   EXPECT_EQ(ListFolder(dir.path()), before);
   ExpectSetShown(first, "3", "a.txt", "2");
   EXPECT_TRUE(page().HasFirstPiece());
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
 
   // OK: the longer file is replaced by exactly the joined bytes.
@@ -289,7 +289,7 @@ TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_FALSE(std::filesystem::exists(dir / "a.txt"));
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   // Refused: the fields stay for the user to see.
   ExpectSetShown(first, "3", "a.txt", "2");  // 2324 bytes
 }
@@ -302,7 +302,7 @@ TEST_F(MergePage, AFailedOpenKeepsTheEarlierSetShownAndStartAsksForItAgain) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("无法打开文件gone.001"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
   // The earlier piece is let go, its set stays shown.
   EXPECT_FALSE(page().HasFirstPiece());
   ExpectSetShown(first, "3", "a.txt", "2");
@@ -375,7 +375,7 @@ TEST_F(MergePage, AFileErrorDuringTheMergeHidesTheProgressWindowAndWritesNothing
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败："))) << boxes.boxes[0].text.toStdString();
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   ExpectSetShown(first, "3", "missing/a.bin", "2");
@@ -394,17 +394,17 @@ TEST_F(MergePage, ProgressIsPaintedAtEveryPieceUnlessItsBoxIsCleared) {
   Open(first);
   ProgressWatch watch(page().ProgressWindow());
   bool shownDuringOutcome = false;
-  boxes.onBox = [&](const ui::BoxRequest&) { shownDuringOutcome = page().ProgressWindow().isVisible(); };
+  boxes.onBox = [&](const SeenBox&) { shownDuringOutcome = W(page().ProgressWindow())->isVisible(); };
   PressStart();
   EXPECT_EQ(watch.shows, 1);
   EXPECT_TRUE(shownDuringOutcome);
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   ExpectStepsInOrder(watch.seen, {"正在合并 @1/3", "正在合并 a.001 @1/3", "正在合并 a.002 @2/3", "正在合并 a.003 @3/3"});
   const std::size_t painted = watch.seen.size();
 
   // With the box cleared the window never shows.
   Open(first);
-  QTest::mouseClick(page().Ui().showProgress, Qt::LeftButton);
+  QTest::mouseClick(Item<QCheckBox>(page(), merge::kShowProgress), Qt::LeftButton);
   ASSERT_FALSE(page().IsChecked(merge::kShowProgress));
   TypeName("b.txt");
   PressStart();
@@ -415,23 +415,23 @@ TEST_F(MergePage, ProgressIsPaintedAtEveryPieceUnlessItsBoxIsCleared) {
 }
 
 TEST_F(MergePage, EnterPressesStartOnlyWhenItIsEnabled) {
-  page().Ui().mergedName->setFocus();
-  QTest::keyClicks(page().Ui().mergedName, "a.bin");
-  QTest::keyClick(page().Ui().mergedName, Qt::Key_Return);
+  Item<QLineEdit>(page(), merge::kMergedName)->setFocus();
+  QTest::keyClicks(Item<QLineEdit>(page(), merge::kMergedName), "a.bin");
+  QTest::keyClick(Item<QLineEdit>(page(), merge::kMergedName), Qt::Key_Return);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_FALSE(std::filesystem::exists(dir / "a.bin"));
 
   Open(ThreePieces());
-  page().Ui().mergedName->setFocus();
-  QTest::keyClick(page().Ui().mergedName, Qt::Key_Return);
+  Item<QLineEdit>(page(), merge::kMergedName)->setFocus();
+  QTest::keyClick(Item<QLineEdit>(page(), merge::kMergedName), Qt::Key_Return);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("合并成功"));
   EXPECT_TRUE(ReadFile(dir / "a.bin") == joined);
 
   // Start is disabled again: Enter does nothing, and the window stays.
-  QTest::keyClick(page().Ui().mergedName, Qt::Key_Enter);
+  QTest::keyClick(Item<QLineEdit>(page(), merge::kMergedName), Qt::Key_Enter);
   EXPECT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(W(dlg)->isVisible());
 }
 
 TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
@@ -442,15 +442,15 @@ TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
   const std::string original = PatternBytes(5 * 3072 + 100, 11);
   WriteFile(source, original);
   chooser.picks.push_back(QS(source));
-  QTest::mouseClick(split.Ui().browse, Qt::LeftButton);
-  QTest::keyClicks(split.Ui().pieceSize, "3");
-  QTest::mouseClick(split.Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(split, split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(split, split::kPieceSize), "3");
+  QTest::mouseClick(Item<QPushButton>(split, split::kStart), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   ASSERT_EQ(boxes.boxes[0].text, U("分割成功"));
 
   // Then join on the second, under a new name.
   ClickTab(1);
-  ASSERT_TRUE(page().isVisible());
+  ASSERT_TRUE(W(page())->isVisible());
   const std::string folder = dir / "report.doc子文件";
   Open(folder + "/report.doc.001");
   ExpectSetShown(folder + "/report.doc.001", "6", "report.doc", "15");
@@ -465,7 +465,7 @@ TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
 
   // The log tab shows both, the split first.
   ClickTab(2);
-  ASSERT_TRUE(dlg.LogPage().isVisible());
+  ASSERT_TRUE(W(dlg.LogPage())->isVisible());
   ASSERT_EQ(Log()->topLevelItemCount(), 2);
   EXPECT_EQ(Log()->topLevelItem(0)->text(1), U("分割") + QS(source) + U("\t生成子文件6个"));
   EXPECT_EQ(Log()->topLevelItem(1)->text(1), U("合并report.doc.001等文件\t生成文件") + QS(output));
@@ -473,4 +473,4 @@ TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -11,7 +11,7 @@
 #include "operation_log.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -19,11 +19,11 @@ using namespace layouts;
 TEST(ProgressWindow, RangePositionTextAndPaint) {
   ui::CMainDlg dlg;
   dlg.CreateTopLevel();
-  dlg.show();
+  W(dlg)->show();
   ui::CProgressDlg& progress = dlg.SplitPage().ProgressWindow();
-  EXPECT_FALSE(progress.isVisible());
+  EXPECT_FALSE(W(progress)->isVisible());
   progress.Show();
-  EXPECT_TRUE(progress.isVisible());
+  EXPECT_TRUE(W(progress)->isVisible());
 
   struct Row {
     std::uint64_t upper;
@@ -32,7 +32,7 @@ TEST(ProgressWindow, RangePositionTextAndPaint) {
   for (const Row& r : ranges) {
     progress.SetRange(r.upper);
     EXPECT_EQ(progress.Upper(), r.shownUpper) << r.upper;
-    EXPECT_EQ(progress.Bar()->maximum(), r.shownUpper) << r.upper;
+    EXPECT_EQ(Item<QProgressBar>(progress, progress::kBar)->maximum(), r.shownUpper) << r.upper;
   }
 
   progress.SetRange(5);
@@ -42,17 +42,17 @@ TEST(ProgressWindow, RangePositionTextAndPaint) {
   } positions[] = {{0, 0}, {1, 1}, {5, 5}, {6, 5}, {1ull << 40, 5}};
   for (const Pos& p : positions) {
     progress.SetPos(p.pos);
-    EXPECT_EQ(progress.Bar()->value(), p.shown) << p.pos;
+    EXPECT_EQ(Item<QProgressBar>(progress, progress::kBar)->value(), p.shown) << p.pos;
   }
   // A range of 0 ... 0: empty, then full past it.
   progress.SetRange(65536);
   progress.SetPos(0);
-  EXPECT_EQ(progress.Bar()->value(), progress.Bar()->minimum());
+  EXPECT_EQ(Item<QProgressBar>(progress, progress::kBar)->value(), Item<QProgressBar>(progress, progress::kBar)->minimum());
   progress.SetPos(1);
-  EXPECT_EQ(progress.Bar()->value(), progress.Bar()->maximum());
+  EXPECT_EQ(Item<QProgressBar>(progress, progress::kBar)->value(), Item<QProgressBar>(progress, progress::kBar)->maximum());
 
   // Once the window is up, Repaint paints there and then.
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(progress)));
   ProgressWatch paints(progress);
   progress.SetRange(5);
   progress.SetPos(3);
@@ -66,17 +66,17 @@ TEST(ProgressWindow, RangePositionTextAndPaint) {
   progress.Repaint();
   ASSERT_GT(paints.seen.size(), before);
   EXPECT_EQ(paints.seen.back(), "正在分割生成 a.003 @4/5");
-  EXPECT_EQ(progress.ItemText(progress::kText), QString::fromUtf8("正在分割生成 a.003"));
+  EXPECT_EQ(Text(progress, progress::kText), QString::fromUtf8("正在分割生成 a.003"));
   progress.Hide();
-  EXPECT_FALSE(progress.isVisible());
+  EXPECT_FALSE(W(progress)->isVisible());
 }
 
 TEST(LogPage, ColumnsAndRecords) {
   ui::CMainDlg dlg;
   dlg.CreateTopLevel();
-  dlg.show();
+  W(dlg)->show();
   ui::CLogPage& log = dlg.LogPage();
-  QTreeWidget* list = log.List();
+  QTreeWidget* list = LogList(dlg);
   ASSERT_EQ(list->columnCount(), 2);
   EXPECT_EQ(list->headerItem()->text(0), QString::fromUtf8("时间"));
   EXPECT_EQ(list->headerItem()->text(1), QString::fromUtf8("操作"));
@@ -87,7 +87,7 @@ TEST(LogPage, ColumnsAndRecords) {
   EXPECT_EQ(log.RecordCount(), 0);
 
   // Rows come in while the page is hidden, in the order they are made.
-  ASSERT_FALSE(log.isVisible());
+  ASSERT_FALSE(W(log)->isVisible());
   const std::string split = SplitRecordDescription("/home/u/report.doc", 3);
   const std::string merge = MergeRecordDescription("report.doc", "/home/u/report.doc子文件/report.doc");
   log.Append("2004年01月09日07:05:03", split);
@@ -106,4 +106,4 @@ TEST(LogPage, ColumnsAndRecords) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

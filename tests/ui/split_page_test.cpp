@@ -15,7 +15,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -25,10 +25,10 @@ class SplitPage : public ::testing::Test {
  protected:
   void SetUp() override {
     dlg.CreateTopLevel();
-    dlg.show();
+    W(dlg)->show();
   }
   ui::CSplitPage& page() { return dlg.SplitPage(); }
-  QString Field(int id) { return page().ItemText(id); }
+  QString Field(int id) { return Text(page(), id); }
   std::string Source(const std::string& name, std::uint64_t size) {
     const std::string path = dir / name;
     WriteFile(path, PatternBytes(size));
@@ -36,15 +36,15 @@ class SplitPage : public ::testing::Test {
   }
   void Choose(const std::string& path) {
     chooser.picks.push_back(QS(path));
-    QTest::mouseClick(page().Ui().browse, Qt::LeftButton);
+    QTest::mouseClick(Item<QPushButton>(page(), split::kBrowse), Qt::LeftButton);
   }
   void TypeSize(const char* digits, int unit) {
-    page().Ui().unit->setCurrentIndex(unit);
-    page().Ui().pieceSize->clear();
-    QTest::keyClicks(page().Ui().pieceSize, digits);
+    Item<QComboBox>(page(), split::kUnit)->setCurrentIndex(unit);
+    Item<QLineEdit>(page(), split::kPieceSize)->clear();
+    QTest::keyClicks(Item<QLineEdit>(page(), split::kPieceSize), digits);
   }
-  void PressStart() { QTest::mouseClick(page().Ui().start, Qt::LeftButton); }
-  QTreeWidget* Log() { return dlg.LogPage().List(); }
+  void PressStart() { QTest::mouseClick(Item<QPushButton>(page(), split::kStart), Qt::LeftButton); }
+  QTreeWidget* Log() { return LogList(dlg); }
 
   TempDir dir;
   BoxAnswers boxes;
@@ -53,19 +53,19 @@ class SplitPage : public ::testing::Test {
 };
 
 TEST_F(SplitPage, ChoosingAFileShowsItsPathAndSizeInKB) {
-  EXPECT_FALSE(page().Ui().start->isEnabled());
+  EXPECT_FALSE(Item<QPushButton>(page(), split::kStart)->isEnabled());
   const std::string path = Source("five.bin", 5000);
   Choose(path);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(chooser.filters, std::vector<QString>{QString()});
   EXPECT_EQ(Field(split::kPath), QS(path));
   EXPECT_EQ(Field(split::kSourceSize), "4");
-  EXPECT_TRUE(page().Ui().start->isEnabled());
-  EXPECT_EQ(page().focusWidget(), page().Ui().pieceSize);
+  EXPECT_TRUE(Item<QPushButton>(page(), split::kStart)->isEnabled());
+  EXPECT_EQ(W(page())->focusWidget(), Item<QLineEdit>(page(), split::kPieceSize));
   EXPECT_TRUE(page().HasSource());
 
   // Cancelling the chooser changes nothing.
-  QTest::mouseClick(page().Ui().browse, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(page(), split::kBrowse), Qt::LeftButton);
   EXPECT_EQ(Field(split::kPath), QS(path));
   EXPECT_TRUE(page().HasSource());
 }
@@ -87,13 +87,13 @@ TEST_F(SplitPage, ExpectedPieceCount) {
   };
   for (const Row& r : rows) {
     page().SetItemText(split::kExpectedCount, r.before);
-    page().Ui().unit->setCurrentIndex(r.unit);
-    page().Ui().pieceSize->setText(r.size);
+    Item<QComboBox>(page(), split::kUnit)->setCurrentIndex(r.unit);
+    Item<QLineEdit>(page(), split::kPieceSize)->setText(r.size);
     EXPECT_EQ(Field(split::kExpectedCount), r.shown) << r.size << " unit " << r.unit;
   }
   // A change of unit alone works it out again.
-  page().Ui().pieceSize->setText("30");
-  page().Ui().unit->setCurrentIndex(kUnitMB);
+  Item<QLineEdit>(page(), split::kPieceSize)->setText("30");
+  Item<QComboBox>(page(), split::kUnit)->setCurrentIndex(kUnitMB);
   EXPECT_EQ(Field(split::kExpectedCount), "1");
 }
 
@@ -113,7 +113,7 @@ TEST_F(SplitPage, TheWholeRoad) {
   TypeSize("3", kUnitKB);
   // Worked out on whole KB: 15 KB in 3 KB pieces; the split writes six.
   EXPECT_EQ(Field(split::kExpectedCount), "5");
-  QTest::mouseClick(page().Ui().createBatch, Qt::LeftButton);
+  QTest::mouseClick(Item<QCheckBox>(page(), split::kCreateBatch), Qt::LeftButton);
   PressStart();
 
   // The outcome, said once, owned by the page.
@@ -139,9 +139,9 @@ TEST_F(SplitPage, TheWholeRoad) {
   EXPECT_EQ(Field(split::kSourceSize), "0");
   EXPECT_EQ(Field(split::kPieceSize), "0");
   EXPECT_EQ(Field(split::kExpectedCount), "0");
-  EXPECT_FALSE(page().Ui().start->isEnabled());
+  EXPECT_FALSE(Item<QPushButton>(page(), split::kStart)->isEnabled());
   EXPECT_FALSE(page().HasSource());
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
 
   // One record, on the log page.
   ASSERT_EQ(Log()->topLevelItemCount(), 1);
@@ -158,7 +158,7 @@ TEST_F(SplitPage, TheSamePieceSetAsTheTerminalFrontEnd) {
   const std::string path = Source("movie.bin", 3 * 1024 * 1024 + 5);
   Choose(path);
   TypeSize("1", kUnitMB);
-  QTest::mouseClick(page().Ui().createBatch, Qt::LeftButton);
+  QTest::mouseClick(Item<QCheckBox>(page(), split::kCreateBatch), Qt::LeftButton);
   PressStart();
   ASSERT_EQ(Log()->topLevelItemCount(), 1);
 
@@ -199,13 +199,13 @@ TEST_P(SplitRefused, KeepsTheFieldsAndLogsNothing) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8(GetParam().text));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
-  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
   EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(Field(split::kPath), QS(path));
   EXPECT_EQ(Field(split::kSourceSize), "4");
   EXPECT_EQ(Field(split::kPieceSize), GetParam().size);
   EXPECT_EQ(Field(split::kExpectedCount), expected);
-  EXPECT_TRUE(page().Ui().start->isEnabled());
+  EXPECT_TRUE(Item<QPushButton>(page(), split::kStart)->isEnabled());
   EXPECT_TRUE(page().HasSource());
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "small.bin子文件"));
@@ -231,11 +231,11 @@ TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
   TypeSize("2", kUnitKB);
   ProgressWatch watch(page().ProgressWindow());
   bool shownDuringOutcome = false;
-  boxes.onBox = [&](const ui::BoxRequest&) { shownDuringOutcome = page().ProgressWindow().isVisible(); };
+  boxes.onBox = [&](const SeenBox&) { shownDuringOutcome = W(page().ProgressWindow())->isVisible(); };
   PressStart();
   EXPECT_EQ(watch.shows, 1);
   EXPECT_TRUE(shownDuringOutcome);
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   const std::vector<std::string> expected = {
       "正在分割... @1/5",
       "正在分割生成 five.bin.001 @1/5",
@@ -254,7 +254,7 @@ TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
 TEST_F(SplitPage, NoProgressWindowWhenItsBoxIsCleared) {
   Choose(Source("five.bin", 5 * 2048));
   TypeSize("2", kUnitKB);
-  QTest::mouseClick(page().Ui().showProgress, Qt::LeftButton);
+  QTest::mouseClick(Item<QCheckBox>(page(), split::kShowProgress), Qt::LeftButton);
   ASSERT_FALSE(page().IsChecked(split::kShowProgress));
   ProgressWatch watch(page().ProgressWindow());
   PressStart();
@@ -267,21 +267,21 @@ TEST_F(SplitPage, NoProgressWindowWhenItsBoxIsCleared) {
 }
 
 TEST_F(SplitPage, EnterPressesStartOnlyWhenItIsEnabled) {
-  page().Ui().pieceSize->setFocus();
-  QTest::keyClick(page().Ui().pieceSize, Qt::Key_Return);
+  Item<QLineEdit>(page(), split::kPieceSize)->setFocus();
+  QTest::keyClick(Item<QLineEdit>(page(), split::kPieceSize), Qt::Key_Return);
   EXPECT_TRUE(boxes.boxes.empty());
 
   Choose(Source("keys.bin", 4096));
-  QTest::keyClicks(page().Ui().pieceSize, "1");
-  QTest::keyClick(page().Ui().pieceSize, Qt::Key_Return);
+  QTest::keyClicks(Item<QLineEdit>(page(), split::kPieceSize), "1");
+  QTest::keyClick(Item<QLineEdit>(page(), split::kPieceSize), Qt::Key_Return);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("分割成功"));
   EXPECT_EQ(Log()->topLevelItemCount(), 1);
 
   // Start is disabled again: Enter does nothing, and the window stays.
-  QTest::keyClick(page().Ui().pieceSize, Qt::Key_Enter);
+  QTest::keyClick(Item<QLineEdit>(page(), split::kPieceSize), Qt::Key_Enter);
   EXPECT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(W(dlg)->isVisible());
 }
 
 TEST_F(SplitPage, AFileThatCannotBeOpened) {
@@ -293,12 +293,12 @@ TEST_F(SplitPage, AFileThatCannotBeOpened) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, QString::fromUtf8("无法打开文件!"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::None);
-  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
   EXPECT_EQ(boxes.boxes[0].owner, &page());
   // The fields and start stay as they were; the earlier file is let go.
   EXPECT_EQ(Field(split::kPath), QS(good));
   EXPECT_EQ(Field(split::kSourceSize), "8");
-  EXPECT_TRUE(page().Ui().start->isEnabled());
+  EXPECT_TRUE(Item<QPushButton>(page(), split::kStart)->isEnabled());
   EXPECT_FALSE(page().HasSource());
 
   // Start now meets the file layer's error: shown, nothing written.
@@ -308,7 +308,7 @@ TEST_F(SplitPage, AFileThatCannotBeOpened) {
   EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Exclamation);
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "good.bin子文件"));
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   EXPECT_EQ(Field(split::kPath), QS(good));
 }
 
@@ -321,12 +321,12 @@ TEST_F(SplitPage, AFileErrorMidwayLeavesNoPiecesAndNoProgressWindow) {
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_TRUE(boxes.boxes[0].text.startsWith(QString::fromUtf8("文件操作失败：")));
-  EXPECT_FALSE(page().ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
   EXPECT_EQ(ReadFile(dir / "blocked.bin子文件"), "in the way");
   EXPECT_EQ(Log()->topLevelItemCount(), 0);
   EXPECT_EQ(Field(split::kPath), QS(path));
-  EXPECT_TRUE(page().Ui().start->isEnabled());
+  EXPECT_TRUE(Item<QPushButton>(page(), split::kStart)->isEnabled());
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

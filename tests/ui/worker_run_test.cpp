@@ -15,10 +15,11 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace layouts;
 using ui::BoxAnswer;
 using ui::BoxIcon;
 
@@ -26,12 +27,12 @@ class WorkerRun : public ::testing::Test {
  protected:
   void SetUp() override {
     dlg.CreateTopLevel();
-    dlg.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
-    boxes.onBox = [this](const ui::BoxRequest& box) {
+    W(dlg)->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W(dlg)));
+    boxes.onBox = [this](const SeenBox& box) {
       boxThreads.push_back(QThread::currentThread());
-      progressUpAtBox.push_back(dlg.SplitPage().ProgressWindow().isVisible() ||
-                                dlg.MergePage().ProgressWindow().isVisible());
+      progressUpAtBox.push_back(W(dlg.SplitPage().ProgressWindow())->isVisible() ||
+                                W(dlg.MergePage().ProgressWindow())->isVisible());
       (void)box;
     };
   }
@@ -46,23 +47,23 @@ class WorkerRun : public ::testing::Test {
       if (!dlg.Runner().IsRunning()) return;
       ++ticks;
       if (ticks == 1) {
-        dragStart = dlg.pos();
+        dragStart = W(dlg)->pos();
         SendMouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
       } else {
         ++dragged;
         SendMouse(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
       }
-      dlg.update();
-      if (dlg.SplitPage().isEnabled() || dlg.MergePage().isEnabled() || dlg.LogPage().isEnabled() ||
-          dlg.AboutPage().isEnabled() || dlg.TabStrip()->isEnabled()) {
+      W(dlg)->update();
+      if (W(dlg.SplitPage())->isEnabled() || W(dlg.MergePage())->isEnabled() || W(dlg.LogPage())->isEnabled() ||
+          W(dlg.AboutPage())->isEnabled() || Tabs(dlg)->isEnabled()) {
         somethingEnabled = true;
       }
       if (!triedClose) {
         triedClose = true;
         boxes.answers.push_front(BoxAnswer::Cancel);
         const std::size_t before = boxes.boxes.size();
-        dlg.close();
-        survivedClose = dlg.isVisible() && !dlg.Runner().StopRequested();
+        W(dlg)->close();
+        survivedClose = W(dlg)->isVisible() && !dlg.Runner().StopRequested();
         closeAsked = boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
         if (closeAsked) {
           boxes.boxes.pop_back();
@@ -83,22 +84,22 @@ class WorkerRun : public ::testing::Test {
   // where the drag began.
   void SendMouse(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held) {
     const QPoint global = dragStart + kGrab + QPoint(dragged, 0);
-    QMouseEvent event(type, dlg.mapFromGlobal(global), global, button, held, {});
-    QApplication::sendEvent(&dlg, &event);
+    QMouseEvent event(type, W(dlg)->mapFromGlobal(global), global, button, held, {});
+    QApplication::sendEvent(W(dlg), &event);
   }
 
   void ExpectDraggedAlong() {
     EXPECT_GT(dragged, 2);
-    EXPECT_EQ(dlg.pos(), dragStart + QPoint(dragged, 0));
+    EXPECT_EQ(W(dlg)->pos(), dragStart + QPoint(dragged, 0));
     EXPECT_GT(watch.movesWhileRunning, 0);
     EXPECT_GT(watch.paintsWhileRunning, 0);
   }
 
   void ExpectPagesBackAndInPlace() {
-    EXPECT_TRUE(dlg.SplitPage().isEnabled() && dlg.MergePage().isEnabled() && dlg.LogPage().isEnabled() &&
-                dlg.AboutPage().isEnabled() && dlg.TabStrip()->isEnabled());
-    for (QWidget* page : std::initializer_list<QWidget*>{&dlg.SplitPage(), &dlg.MergePage()}) {
-      EXPECT_EQ(page->mapTo(&dlg, QPoint(0, 0)), ui::kPageOrigin);
+    EXPECT_TRUE(W(dlg.SplitPage())->isEnabled() && W(dlg.MergePage())->isEnabled() && W(dlg.LogPage())->isEnabled() &&
+                W(dlg.AboutPage())->isEnabled() && Tabs(dlg)->isEnabled());
+    for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{&dlg.SplitPage(), &dlg.MergePage()}) {
+      EXPECT_EQ(W(*page)->mapTo(W(dlg), QPoint(0, 0)), QPoint(ui::kPageOrigin.x, ui::kPageOrigin.y));
     }
   }
 
@@ -138,15 +139,15 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   WriteFile(source, original);
   ui::CSplitPage& page = dlg.SplitPage();
   chooser.picks.push_back(QS(source));
-  QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
-  QTest::keyClicks(page.Ui().pieceSize, "1");
+  QTest::mouseClick(Item<QPushButton>(page, split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(page, split::kPieceSize), "1");
   ProgressWatch progress(page.ProgressWindow());
 
   // Every piece takes a while to make: the run lasts about half a second.
   files.Clear();
   files.delay = 50ms;
   WhileRunning();
-  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(page, split::kStart), Qt::LeftButton);
   EndDrag();
 
   ExpectEngineOnAWorker();
@@ -170,13 +171,13 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   }
   ExpectStepsInOrder(progress.seen, steps);
   EXPECT_GE(progress.seen.size(), 3u);
-  EXPECT_FALSE(page.ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   // The work itself is whole, and logged on the window's side.
   std::string joined;
   for (int i = 1; i <= 9; ++i) joined += ReadFile(dir / ("long.bin子文件/long.bin.00" + std::to_string(i)));
   EXPECT_TRUE(joined == original);
-  EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
   EXPECT_FALSE(page.HasSource());
 }
 
@@ -188,16 +189,16 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   WriteFile(dir / "m.duv", "m.bin");
   WriteFile(dir / "m.bin", "an older file");
   ui::CMergePage& page = dlg.MergePage();
-  QTest::mouseClick(dlg.TabStrip(), Qt::LeftButton, {}, dlg.TabStrip()->tabRect(1).center());
+  QTest::mouseClick(Tabs(dlg), Qt::LeftButton, {}, Tabs(dlg)->tabRect(1).center());
   chooser.picks.push_back(QS(dir / "m.001"));
-  QTest::mouseClick(page.Ui().open, Qt::LeftButton);
-  ASSERT_EQ(page.ItemText(layouts::merge::kPieceCount), "7");
+  QTest::mouseClick(Item<QPushButton>(page, merge::kOpen), Qt::LeftButton);
+  ASSERT_EQ(Text(page, layouts::merge::kPieceCount), "7");
 
   files.Clear();
   files.delay = 50ms;
   boxes.answers = {BoxAnswer::Ok};
   WhileRunning();
-  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(page, merge::kStart), Qt::LeftButton);
   EndDrag();
 
   ExpectEngineOnAWorker();
@@ -215,11 +216,11 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   EXPECT_TRUE(closeAsked);
   EXPECT_TRUE(survivedClose);
   ExpectPagesBackAndInPlace();
-  EXPECT_FALSE(page.ProgressWindow().isVisible());
+  EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   EXPECT_TRUE(ReadFile(dir / "m.bin") == joined);
-  ASSERT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
-  EXPECT_EQ(page.ItemText(layouts::merge::kPath), "");
+  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  EXPECT_EQ(Text(page, layouts::merge::kPath), "");
 }
 
 TEST_F(WorkerRun, AFileErrorOnTheWorkerIsShownAfterTheProgressWindowIsHidden) {
@@ -230,12 +231,12 @@ TEST_F(WorkerRun, AFileErrorOnTheWorkerIsShownAfterTheProgressWindowIsHidden) {
   WriteFile(dir / "blocked.bin子文件", "in the way");
   ui::CSplitPage& page = dlg.SplitPage();
   chooser.picks.push_back(QS(source));
-  QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
-  QTest::keyClicks(page.Ui().pieceSize, "2");
+  QTest::mouseClick(Item<QPushButton>(page, split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(page, split::kPieceSize), "2");
   ProgressWatch progress(page.ProgressWindow());
   files.Clear();
 
-  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(page, split::kStart), Qt::LeftButton);
 
   ExpectEngineOnAWorker();
   EXPECT_EQ(progress.shows, 1);
@@ -246,8 +247,8 @@ TEST_F(WorkerRun, AFileErrorOnTheWorkerIsShownAfterTheProgressWindowIsHidden) {
   ExpectBoxesOnTheWindowsThread();
   ExpectPagesBackAndInPlace();
   EXPECT_EQ(ReadFile(dir / "blocked.bin子文件"), "in the way");
-  EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 0);
-  EXPECT_TRUE(page.Ui().start->isEnabled());
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 0);
+  EXPECT_TRUE(Item<QPushButton>(page, split::kStart)->isEnabled());
 }
 
 TEST_F(WorkerRun, ARefusalIsAskedOnTheWindowsThreadAndChangesNothing) {
@@ -255,10 +256,10 @@ TEST_F(WorkerRun, ARefusalIsAskedOnTheWindowsThreadAndChangesNothing) {
   WriteFile(source, PatternBytes(5000));
   ui::CSplitPage& page = dlg.SplitPage();
   chooser.picks.push_back(QS(source));
-  QTest::mouseClick(page.Ui().browse, Qt::LeftButton);
-  QTest::keyClicks(page.Ui().pieceSize, "0");
+  QTest::mouseClick(Item<QPushButton>(page, split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(page, split::kPieceSize), "0");
   files.Clear();
-  QTest::mouseClick(page.Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(page, split::kStart), Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("子文件大小不能为0"));
   EXPECT_EQ(boxes.boxes[0].owner, &page);
@@ -291,19 +292,19 @@ TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
       WriteFile(dir / ("m.00" + std::to_string(i + 1)), joined.substr(static_cast<std::size_t>(i) * 1024, 1024));
     }
     WriteFile(dir / "m.duv", "m.bin");
-    QTest::mouseClick(dlg.TabStrip(), Qt::LeftButton, {}, dlg.TabStrip()->tabRect(1).center());
+    QTest::mouseClick(Tabs(dlg), Qt::LeftButton, {}, Tabs(dlg)->tabRect(1).center());
     chooser.picks.push_back(QS(dir / "m.001"));
-    QTest::mouseClick(dlg.MergePage().Ui().open, Qt::LeftButton);
-    ASSERT_EQ(dlg.MergePage().ItemText(layouts::merge::kPieceCount), "9");
+    QTest::mouseClick(Item<QPushButton>(dlg.MergePage(), merge::kOpen), Qt::LeftButton);
+    ASSERT_EQ(Text(dlg.MergePage(), layouts::merge::kPieceCount), "9");
     progress = &dlg.MergePage().ProgressWindow();
-    start = dlg.MergePage().Ui().start;
+    start = Item<QPushButton>(dlg.MergePage(), merge::kStart);
   } else {
     WriteFile(dir / "long.bin", joined);
     chooser.picks.push_back(QS(dir / "long.bin"));
-    QTest::mouseClick(dlg.SplitPage().Ui().browse, Qt::LeftButton);
-    QTest::keyClicks(dlg.SplitPage().Ui().pieceSize, "1");
+    QTest::mouseClick(Item<QPushButton>(dlg.SplitPage(), split::kBrowse), Qt::LeftButton);
+    QTest::keyClicks(Item<QLineEdit>(dlg.SplitPage(), split::kPieceSize), "1");
     progress = &dlg.SplitPage().ProgressWindow();
-    start = dlg.SplitPage().Ui().start;
+    start = Item<QPushButton>(dlg.SplitPage(), split::kStart);
   }
   const std::vector<std::string> before = ListFolder(dir.path());
 
@@ -315,12 +316,12 @@ TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
   QTimer trigger;
   trigger.setInterval(10);
   QObject::connect(&trigger, &QTimer::timeout, [&] {
-    if (asked || !dlg.Runner().IsRunning() || !progress->isVisible()) return;
+    if (asked || !dlg.Runner().IsRunning() || !W(*progress)->isVisible()) return;
     asked = true;
     switch (c.by) {
-      case StopBy::EscapeInProgress: QTest::keyClick(progress, Qt::Key_Escape); break;
-      case StopBy::EscapeInMainWindow: QTest::keyClick(&dlg, Qt::Key_Escape); break;
-      case StopBy::Close: dlg.close(); break;
+      case StopBy::EscapeInProgress: QTest::keyClick(W(*progress), Qt::Key_Escape); break;
+      case StopBy::EscapeInMainWindow: QTest::keyClick(W(dlg), Qt::Key_Escape); break;
+      case StopBy::Close: W(dlg)->close(); break;
     }
   });
   trigger.start();
@@ -333,21 +334,21 @@ TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
   EXPECT_EQ(boxes.boxes[0].text, U("要停止吗？已写出的文件将被删除。"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Question);
   EXPECT_EQ(boxes.boxes[0].buttons, ui::BoxButtons::OkCancel);
-  EXPECT_EQ(boxes.boxes[0].caption, ui::ApplicationTitle());
-  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
+  EXPECT_FALSE(W(*progress)->isVisible());
   if (c.answer == BoxAnswer::Ok) {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, U("已停止，没有留下任何文件。"));
     EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Information);
     EXPECT_EQ(ListFolder(dir.path()), before);
-    EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 0);
+    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 0);
     // A confirmed close closes the window once the work has stopped.
-    EXPECT_EQ(dlg.isVisible(), c.by != StopBy::Close);
+    EXPECT_EQ(W(dlg)->isVisible(), c.by != StopBy::Close);
   } else {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
-    EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
-    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+    EXPECT_TRUE(W(dlg)->isVisible());
   }
   ExpectPagesBackAndInPlace();
 }
@@ -368,23 +369,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WorkerRun, KeysAndACloseDuringTheOutcomeAskNothingAndKeepTheSet) {
   WriteFile(dir / "s.bin", PatternBytes(3000, 6));
   chooser.picks.push_back(QS(dir / "s.bin"));
-  QTest::mouseClick(dlg.SplitPage().Ui().browse, Qt::LeftButton);
-  QTest::keyClicks(dlg.SplitPage().Ui().pieceSize, "1");
-  boxes.onBox = [this](const ui::BoxRequest& box) {
+  QTest::mouseClick(Item<QPushButton>(dlg.SplitPage(), split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(dlg.SplitPage(), split::kPieceSize), "1");
+  boxes.onBox = [this](const SeenBox& box) {
     if (box.text != U("分割成功")) return;
-    QTest::keyClick(&dlg, Qt::Key_Escape);
-    QTest::keyClick(&dlg, Qt::Key_Return);
-    dlg.close();
+    QTest::keyClick(W(dlg), Qt::Key_Escape);
+    QTest::keyClick(W(dlg), Qt::Key_Return);
+    W(dlg)->close();
   };
-  QTest::mouseClick(dlg.SplitPage().Ui().start, Qt::LeftButton);
+  QTest::mouseClick(Item<QPushButton>(dlg.SplitPage(), split::kStart), Qt::LeftButton);
   QCoreApplication::processEvents();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("分割成功"));
-  EXPECT_TRUE(dlg.isVisible());
+  EXPECT_TRUE(W(dlg)->isVisible());
   EXPECT_FALSE(dlg.Runner().StopRequested());
   EXPECT_EQ(ListFolder(dir / "s.bin子文件"),
             (std::vector<std::string>{"s.bin.001", "s.bin.002", "s.bin.003", "s.bin.duv", "s.bin.sha256"}));
-  EXPECT_EQ(dlg.LogPage().List()->topLevelItemCount(), 1);
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
 }
 
 // What the worker says reaches the window a whole step at a time: the window
@@ -393,41 +394,40 @@ TEST_F(WorkerRun, KeysAndACloseDuringTheOutcomeAskNothingAndKeepTheSet) {
 TEST(CrossingProgress, HandsTheWindowWholeStepsOnly) {
   ui::CProgressDlg window;
   window.Create(nullptr);
-  QObject context;
-  ui::CrossingProgress crossing(window, context);
+  ui::CCrossingProgress crossing(window);
   ProgressWatch watch(window);
 
   crossing.Show();
   crossing.SetText("正在合并");
   crossing.SetRange(5);
   crossing.Flush();
-  EXPECT_FALSE(window.isVisible()) << "shown before its first step was whole";
-  EXPECT_EQ(window.ItemText(layouts::progress::kText), U("正在分割..."));
+  EXPECT_FALSE(W(window)->isVisible()) << "shown before its first step was whole";
+  EXPECT_EQ(Text(window, layouts::progress::kText), U("正在分割..."));
 
   crossing.SetPos(1);
   crossing.Flush();
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.ItemText(layouts::progress::kText), U("正在合并"));
-  EXPECT_EQ(window.Bar()->value(), 1);
-  EXPECT_EQ(window.Bar()->maximum(), 5);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_TRUE(W(window)->isVisible());
+  EXPECT_EQ(Text(window, layouts::progress::kText), U("正在合并"));
+  EXPECT_EQ(Item<QProgressBar>(window, progress::kBar)->value(), 1);
+  EXPECT_EQ(Item<QProgressBar>(window, progress::kBar)->maximum(), 5);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(window)));
 
   // A position, then a new range: the bar starts empty on the new range.
   crossing.SetPos(3);
   crossing.SetRange(4);
   crossing.Repaint();
   crossing.Flush();
-  EXPECT_EQ(window.Bar()->maximum(), 4);
-  EXPECT_EQ(window.Bar()->value(), 0);
+  EXPECT_EQ(Item<QProgressBar>(window, progress::kBar)->maximum(), 4);
+  EXPECT_EQ(Item<QProgressBar>(window, progress::kBar)->value(), 0);
 
   // A text not yet followed by a position is still painted before hiding.
   crossing.SetText("正在合并 a.004");
   crossing.Hide();
-  EXPECT_FALSE(window.isVisible());
+  EXPECT_FALSE(W(window)->isVisible());
   ASSERT_FALSE(watch.seen.empty());
   EXPECT_EQ(watch.seen.back(), "正在合并 a.004 @0/4");
   for (const std::string& step : watch.seen) EXPECT_EQ(step.find("正在分割"), std::string::npos) << step;
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -1,7 +1,7 @@
 // Dialog units of the 9-point dialog font: fixed base units of 6 x 12 px.
 #pragma once
 
-#include <QRect>
+#include "geometry.h"
 
 namespace fendrill::ui {
 
@@ -16,8 +16,9 @@ constexpr int MulDivRound(int units, int base, int divisor) {
 constexpr int DuToPxX(int x) { return MulDivRound(x, kBaseUnitX, 4); }
 constexpr int DuToPxY(int y) { return MulDivRound(y, kBaseUnitY, 8); }
 
-inline QRect DuRectToPx(int x, int y, int width, int height) {
-  return QRect(DuToPxX(x), DuToPxY(y), DuToPxX(width), DuToPxY(height));
+// The pixel rectangle of a control placed in dialog units.
+constexpr CRect DuRectToPx(int x, int y, int width, int height) {
+  return CRect{DuToPxX(x), DuToPxY(y), DuToPxX(x) + DuToPxX(width), DuToPxY(y) + DuToPxY(height)};
 }
 
 }  // namespace fendrill::ui

@@ -1,0 +1,78 @@
+#include "resources.h"
+
+#include <QApplication>
+#include <QIconEngine>
+#include <QImage>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace fendrill::ui {
+
+namespace {
+
+QString SvgPath(int resource) { return QStringLiteral(":/fendrill/icons/%1.svg").arg(resource); }
+
+QImage Render(int resource, QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QSvgRenderer renderer(SvgPath(resource));
+  QPainter painter(&image);
+  renderer.render(&painter);
+  return image;
+}
+
+}  // namespace
+
+QPixmap IconPixmap(int resource, int size, int drawnSize) {
+  if (drawnSize > 0 && size != drawnSize) {
+    return QPixmap::fromImage(Render(resource, QSize(drawnSize, drawnSize))
+                                  .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+  return QPixmap::fromImage(Render(resource, QSize(size, size)));
+}
+
+namespace {
+
+// Draws the icon afresh at whatever size is asked: the tab strip's 16 px, a
+// taskbar's 48 or a switcher's 128 are all drawn from the SVG.
+class CSvgIconEngine : public QIconEngine {
+ public:
+  explicit CSvgIconEngine(int resource) : m_resource(resource) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+    const int side = std::max(1, std::min(size.width(), size.height()));
+    QPixmap drawn = IconPixmap(m_resource, side);
+    if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+      QStyleOption option;
+      drawn = QApplication::style()->generatedIconPixmap(mode, drawn, &option);
+    }
+    return drawn;
+  }
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    return {QSize(16, 16), QSize(24, 24),   QSize(32, 32),  QSize(48, 48),
+            QSize(64, 64), QSize(128, 128), QSize(256, 256)};
+  }
+  QIconEngine* clone() const override { return new CSvgIconEngine(m_resource); }
+  QString key() const override { return QStringLiteral("fendrill-svg"); }
+
+ private:
+  int m_resource;
+};
+
+}  // namespace
+
+QIcon LoadIcon(int resource) { return QIcon(new CSvgIconEngine(resource)); }
+
+QPixmap LoadPicture(int resource) {
+  QSvgRenderer renderer(SvgPath(resource));
+  return QPixmap::fromImage(Render(resource, renderer.defaultSize()));
+}
+
+QPixmap BuiltInCaptionPicture() { return QPixmap(QStringLiteral(":/fendrill/cap.bmp"), "BMP"); }
+
+}  // namespace fendrill::ui
