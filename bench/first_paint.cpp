@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
 #else
   fendrill::ui::CFendrillApp app(argc, argv);
   EndAtFirstPaint end;
-  app.installEventFilter(&end);
+  // The window layer's application object has made the QApplication.
+  QCoreApplication::instance()->installEventFilter(&end);
   app.InitInstance();
 #endif
   // Only reached when no paint came.
