@@ -12,7 +12,7 @@
 #include "par2/gf16.h"
 #include "par2/packets.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using par2::Gf16;
@@ -100,4 +100,4 @@ TEST(Par2Checksums, Md5AndCrc32AreTheStandardOnes) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

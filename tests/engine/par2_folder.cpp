@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 namespace fs = std::filesystem;
 
@@ -148,4 +148,4 @@ int RunQuietly(const std::string& command) {
 
 bool HavePar2() { return RunQuietly("command -v par2") == 0; }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

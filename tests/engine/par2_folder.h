@@ -10,7 +10,7 @@
 #include "par2/repair.h"
 #include "par2/writer.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 // Files of `dir` by name; a missing one has no length.
 class FolderInput : public par2::Par2Input {
@@ -67,4 +67,4 @@ RepairRun RepairFolder(const std::string& dir, par2::RepairOptions options = {})
 int RunQuietly(const std::string& command);
 bool HavePar2();
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

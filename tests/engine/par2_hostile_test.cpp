@@ -12,7 +12,7 @@
 #include "par2_folder.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -255,4 +255,4 @@ TEST(Par2Hostile, NamesWithAPathAreRefused) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

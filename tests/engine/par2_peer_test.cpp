@@ -10,7 +10,7 @@
 #include "par2_folder.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,4 +189,4 @@ TEST(Par2RepairsPeers, PassesOverRecoverySlicesThatCannotSeparateTheLost) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -15,7 +15,7 @@
 #include "par2/packets.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,9 +285,9 @@ TEST(Par2Writer, PercentLayoutKeepsSlicesWithinTheFormat) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // What cannot make a recovery set is refused before anything is written.
@@ -397,9 +397,9 @@ TEST(Par2Writer, StopsWhenAsked) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // Counts the bytes read of each file.
@@ -460,4 +460,4 @@ TEST(Par2Verify, PiecesProvenWholeAreNotReadAgain) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test
