@@ -86,7 +86,8 @@ const CommandSyntax kSplitSyntax = {
                 {"quiet", 0, false},
                 {"no-checksum", 0, false},
                 {"output-dir", 'd', true},
-                {"name", 0, true}},
+                {"name", 0, true},
+                {"recovery", 'r', true}},
     .operands = 2,
     .usage = texts::kCliSplitUsage,
 };

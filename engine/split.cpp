@@ -61,6 +61,13 @@ class Splitter {
     }
     try {
       WriteSet();
+    } catch (const par2::Par2Error&) {
+      // Only the recovery files' layout refuses, before anything is placed.
+      set_->Discard();
+      set_.reset();
+      if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
+      progress_->Hide();
+      return Refuse(Refusal::NoRecovery, Said::NoRecovery);
     } catch (...) {
       // A file error or a stop: nothing this split wrote may stay.
       set_->Discard();
@@ -76,6 +83,7 @@ class Splitter {
     outcome_.bytesAddUp = success_;
     outcome_.pieceCount = count_;
     outcome_.selfMergeWritten = batchWritten_;
+    outcome_.recoveryFiles = recoveryFiles_;
     outcome_.folder = folder_;
     return outcome_;
   }
@@ -136,6 +144,7 @@ class Splitter {
     }
     // A stream's length is what was read of it.
     success_ = r_.streamed || lastRead + (count_ - 1) * pieceSize_ == total_;
+    lastLength_ = lastRead;
     if (!r_.writeManifest) return {};
     std::vector<std::string> digests = hashes.Wait();
     ThrowIfStopped(r_.stop);
@@ -145,6 +154,7 @@ class Splitter {
   void WriteSet() {
     const std::vector<std::string> digests = WritePieces();
     ThrowIfStopped(r_.stop);
+    if (r_.recovery) WriteRecovery();
     set_->Create(NameFileName(title_))->Write(EncodeStoredName(r_.sourceName));
 
     std::optional<std::string> line;
@@ -164,12 +174,25 @@ class Splitter {
     if (tooLong) r_.reporter.Tell({Said::SelfMergeTooLong});
   }
 
+  // The pieces were just written and hashed, so the second read the
+  // recovery data takes comes from the page cache, not the disk.
+  void WriteRecovery() {
+    std::vector<std::uint64_t> lengths(static_cast<std::size_t>(count_), pieceSize_);
+    lengths.back() = lastLength_;
+    progress_->Start(Text(texts::kSplitProgressRecovery));
+    recoveryFiles_ = WriteRecoveryFiles(*set_, title_, lengths, r_.recovery, r_.stop);
+  }
+
   void PlaceSet() {
     // An earlier split's self-merge file would rejoin the wrong pieces, its
     // checksums would refuse the right ones.
     if (!batchWritten_) set_->Remove(SelfMergeFileName(title_));
     if (!r_.writeManifest) set_->Remove(ManifestFileName(title_));
     set_->PlaceAll();
+    // An earlier split's recovery files would rebuild its own pieces into
+    // this set.
+    for (const auto& name : RecoveryFilesOf(set_->folder(), title_))
+      if (std::find(recoveryFiles_.begin(), recoveryFiles_.end(), name) == recoveryFiles_.end()) set_->Remove(name);
     // Pieces of an earlier, longer split would be taken for part of this
     // set by a later merge; they go only now that the new set is whole.
     Folder& folder = set_->folder();
@@ -191,6 +214,8 @@ class Splitter {
   std::uint64_t count_ = 1;
   bool success_ = false;
   bool batchWritten_ = false;
+  std::uint64_t lastLength_ = 0;
+  std::vector<std::string> recoveryFiles_;
 };
 
 }  // namespace

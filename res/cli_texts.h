@@ -54,6 +54,10 @@ inline constexpr std::string_view kCliSplitUsage =
     "      --name=NAME        从标准输入分割时这组子文件的标题\n"
     "      --batch            同时创建自合并文件 (.bat)\n"
     "      --no-checksum      不创建校验文件 (.sha256)\n"
+    "  -r, --recovery=N       同时创建恢复文件 (PAR2 格式: FILE.par2 和 FILE.vol*.par2)，\n"
+    "                         任意 N 个子文件丢失或损坏时都能修复；每个恢复块和子文件一样大\n"
+    "      --recovery=P%      恢复数据为子文件总量的 P%，分成较小的块，许多子文件\n"
+    "                         各有少量损坏时也能修复 (P 为 1 到 100)\n"
     "      --quiet            不显示进度；成功时什么也不输出，出错时仍在标准错误上说明\n"
     "      --help             显示本说明\n"
     "\n"
@@ -64,6 +68,8 @@ inline constexpr std::string_view kCliUnknownCommand = "未知命令: ";
 inline constexpr std::string_view kCliUnknownOption = "未知选项: ";
 inline constexpr std::string_view kCliNoValueTaken = "选项不带参数: ";
 inline constexpr std::string_view kCliBadSize = "无法识别的子文件大小: ";
+// --recovery takes a count of pieces (1 to 32768) or a percentage (1% to 100%).
+inline constexpr std::string_view kCliBadRecovery = "无法识别的恢复文件数量 (应为 1 到 32768 的整数，或 1% 到 100%): ";
 // A size whose number is past the largest the size field takes.
 inline constexpr std::string_view kCliSizeTooLarge = "子文件大小超出上限 (数字最大 2147483647，G 时最大 2097151): ";
 inline constexpr std::string_view kCliMissingArguments = "参数不足";
