@@ -98,5 +98,6 @@ const CommandSyntax kMergeSyntax = {
     .usage = texts::kCliMergeUsage,
 };
 const CommandSyntax kVerifySyntax = {.operands = 1, .usage = texts::kCliVerifyUsage};
+const CommandSyntax kRepairSyntax = {.operands = 1, .usage = texts::kCliRepairUsage};
 
 }  // namespace fendrill::cli

@@ -29,6 +29,7 @@ constexpr Command kCommands[] = {
     {"info", cli::RunInfo},
     {"merge", cli::RunMerge},
     {"verify", cli::RunVerify},
+    {"repair", cli::RunRepair},
 };
 
 int Run(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "checksum_file.h"
+#include "engine_texts.h"
 #include "paths.h"
 #include "piece_set.h"
 #include "par2/writer.h"
@@ -220,6 +221,52 @@ std::vector<std::uint64_t> RebuildPieces(SetWriter& set, const std::string& titl
   set.PlaceAll();
   std::sort(rebuilt.begin(), rebuilt.end());
   return rebuilt;
+}
+
+std::string PieceList(const std::string& title, const std::vector<std::uint64_t>& pieces) {
+  std::string list;
+  for (const std::uint64_t k : pieces) list += (list.empty() ? "" : Text(texts::kPieceListSeparator)) + PieceName(title, k);
+  return list;
+}
+
+RepairOutcome RepairPieceSet(FileService& files, const PieceSetInfo& set, Reporter& reporter,
+                             const StopSignal* stop) {
+  RepairOutcome outcome;
+  const auto refuse = [&](Refusal why, const Report& report) {
+    reporter.Tell(report);
+    outcome.refusal = why;
+    return outcome;
+  };
+  const std::string& title = set.pieceTitle;
+  // Rebuilt pieces take the permissions of the set's others.
+  std::optional<unsigned> mode;
+  {
+    const auto folder = files.OpenFolder(set.folder);
+    for (std::uint64_t k = 1; k <= std::max<std::uint64_t>(set.count, 1) && !mode; ++k) {
+      const FolderEntry e = folder->Look(PieceName(title, k));
+      if (e.kind == FolderEntry::Regular) mode = e.mode;
+    }
+  }
+  bool made = false;
+  const auto writer = SetWriter::Open(files, set.folder, title, mode, &made);
+  if (!writer) return refuse(Refusal::BeingWritten, {Said::BeingWritten});
+  Folder& folder = writer->folder();
+  const bool hasManifest = folder.Look(ManifestFileName(title)).kind == FolderEntry::Regular;
+  const std::optional<std::vector<std::string>> digests =
+      hasManifest ? ReadManifest(folder, title) : std::nullopt;
+  const RecoveryCheck check = CheckWithRecovery(folder, title, digests, {}, stop);
+  if (!check.usable) return refuse(Refusal::NoRecovery, {Said::NoRecoveryFiles});
+  if (check.lostPieces.empty()) {
+    reporter.Conclude({Said::NothingToRepair});
+    return outcome;
+  }
+  if (!check.Repairable())
+    return refuse(Refusal::TooLittleRecovery, {.what = Said::TooLittleRecovery,
+                                               .lost = check.lostPieces.size(),
+                                               .rebuildable = check.rebuildable});
+  outcome.rebuilt = RebuildPieces(*writer, title, check, stop);
+  reporter.Conclude({Said::PiecesRebuilt, PieceList(title, outcome.rebuilt)});
+  return outcome;
 }
 
 }  // namespace fendrill

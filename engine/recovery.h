@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "discovery.h"
 #include "file_service.h"
+#include "interfaces.h"
 #include "par2/repair.h"
 #include "set_writer.h"
 #include "stop.h"
@@ -80,5 +82,22 @@ RecoveryCheck CheckWithRecovery(Folder& folder, const std::string& title,
 // OperationStopped and par2::Par2Error (a rebuilt slice that does not hold).
 std::vector<std::uint64_t> RebuildPieces(SetWriter& set, const std::string& title, const RecoveryCheck& check,
                                          const StopSignal* stop);
+
+// The lost pieces of `pieces` in words: their names joined for a sentence.
+std::string PieceList(const std::string& title, const std::vector<std::uint64_t>& pieces);
+
+struct RepairOutcome {
+  Refusal refusal = Refusal::None;
+  std::vector<std::uint64_t> rebuilt;
+};
+
+// Rebuilds a discovered set's lost and damaged pieces from its recovery
+// files without joining it, holding the set's folder as a split does. Tells
+// `reporter` why it cannot (no usable recovery files, too few slices: then
+// nothing is written) and concludes with what it rebuilt, or that nothing
+// needed it. Raises FileError and OperationStopped, leaving the set as it
+// was.
+RepairOutcome RepairPieceSet(FileService& files, const PieceSetInfo& set, Reporter& reporter,
+                             const StopSignal* stop);
 
 }  // namespace fendrill

@@ -23,6 +23,7 @@ inline constexpr std::string_view kCliUsage =
     "  info FIRST_PIECE                显示一组子文件的情况\n"
     "  merge [选项] FIRST_PIECE        合并一组子文件\n"
     "  verify FIRST_PIECE              按校验文件 (.sha256) 核对一组子文件\n"
+    "  repair FIRST_PIECE              用恢复文件 (.par2) 修复丢失或损坏的子文件，不合并\n"
     "\n"
     "  --help      显示本说明；fendrill-cli <命令> --help 显示该命令的说明\n"
     "  --version   显示版本号\n"
@@ -127,12 +128,28 @@ inline constexpr std::string_view kCliVerifyUsage =
     "用法: fendrill-cli verify FIRST_PIECE\n"
     "\n"
     "按校验文件 (.sha256) 核对 FIRST_PIECE 所在的这组子文件，不合并。\n"
+    "有子文件丢失或损坏而这组子文件带有恢复文件 (.par2) 时，同时说明能否修复。\n"
     "\n"
     "选项:\n"
     "  --help    显示本说明\n"
     "\n"
     "退出状态: 0 全部相符; 1 没有校验文件或这组子文件不能使用; 2 用法错误;\n"
     "          3 文件操作失败; 4 有子文件与校验值不符\n";
+
+inline constexpr std::string_view kCliRepairUsage =
+    "用法: fendrill-cli repair FIRST_PIECE\n"
+    "\n"
+    "用恢复文件 (FILE.par2、FILE.vol*.par2，由 split --recovery 或其他 PAR2 程序为同一组\n"
+    "子文件生成) 重建 FIRST_PIECE 所在的这组子文件中丢失或损坏的子文件，不合并。\n"
+    "重建的子文件先写入隐藏文件，全部完成后才替换原有的子文件；恢复数据不够时\n"
+    "什么也不写。\n"
+    "\n"
+    "选项:\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 已修复或不需要修复; 1 没有可用的恢复文件、恢复数据不够或这组子文件正在被写入;\n"
+    "          2 用法错误; 3 文件操作失败;\n"
+    "          128+N 被信号 N (SIGINT、SIGTERM、SIGHUP) 停止，这组子文件保持原样\n";
 
 inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";
