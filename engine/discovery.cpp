@@ -77,7 +77,13 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
     std::uint64_t n = 0;
     if (IsPieceNameOf(name, title, &n)) highest = std::max(highest, n);
     else if (IsHiddenPartOf(name, title)) leftovers = true;
+    else if (IsRecoveryFileOf(name, title)) {
+      const FolderEntry e = folder.Look(name);
+      if (e.kind == FolderEntry::Regular) scan.recovery.emplace_back(name, e);
+    }
   }
+  std::sort(scan.recovery.begin(), scan.recovery.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   if (leftovers) problem(Refusal::Incomplete, Said::Interrupted);
 
   // Numbering starts at 1 whatever piece was chosen; the count runs up to
@@ -155,6 +161,7 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   info.count = info.lengths.size();
   info.problem = scan.problem;
   info.hasManifest = scan.manifest.kind == FolderEntry::Regular;
+  for (const auto& [name, entry] : scan.recovery) info.recoveryFiles.push_back(name);
   r.sink.ShowCount(info.count);
 
   for (const std::uint64_t length : info.lengths) info.total += length;

@@ -220,13 +220,15 @@ class Merger {
     } else {
       own = outputFolder_ == pieces_.get() &&
             (IsPieceNameOf(outputName_, title_) || outputName_ == NameFileName(title_) ||
-             outputName_ == SelfMergeFileName(title_) || outputName_ == ManifestFileName(title_));
+             outputName_ == SelfMergeFileName(title_) || outputName_ == ManifestFileName(title_) ||
+             IsRecoveryFileOf(outputName_, title_));
       if (target_.kind != FolderEntry::Missing) identity = target_.identity;
     }
     if (!own && identity) {
       const auto same = [&](const FolderEntry& e) { return e.kind != FolderEntry::Missing && e.identity == *identity; };
       own = std::any_of(scan_.pieces.begin(), scan_.pieces.end(), same) || same(scan_.nameFile) ||
-            same(scan_.batch) || same(scan_.manifest);
+            same(scan_.batch) || same(scan_.manifest) ||
+            std::any_of(scan_.recovery.begin(), scan_.recovery.end(), [&](const auto& r) { return same(r.second); });
     }
     if (own) return Refused(Refusal::OutputInSet, {Said::OutputInSet});
     return true;

@@ -97,6 +97,7 @@ inline constexpr std::string_view kCliInfoUsage =
     "  共找到子文件   找到的子文件个数 (从 .002 起找到第一个缺号为止)\n"
     "  文件大小       合并后文件的大小 (字节)\n"
     "  合并后文件名   名字文件 (.duv) 给出的文件名 (没有名字文件时不显示)\n"
+    "  恢复文件       每个恢复文件 (.par2) 一行 (没有时不显示)\n"
     "\n"
     "选项:\n"
     "  --help    显示本说明\n"
@@ -155,6 +156,7 @@ inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";
 inline constexpr std::string_view kCliInfoTotal = "文件大小";
 inline constexpr std::string_view kCliInfoName = "合并后文件名";
+inline constexpr std::string_view kCliInfoRecovery = "恢复文件";
 // Before the time the terminal's bar expects the work to take still.
 inline constexpr std::string_view kCliTimeLeft = "剩余 ";
 inline constexpr std::string_view kCliMissingValue = "选项缺少参数: ";
