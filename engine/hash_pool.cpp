@@ -34,8 +34,8 @@ HashPool::~HashPool() {
 }
 
 std::size_t HashPool::Submit(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
-                             const std::string& shownPath) {
-  return Enqueue(file, offset, length, shownPath, false);
+                             const std::string& shownPath, ChunkConsumer also) {
+  return Enqueue(file, offset, length, shownPath, false, std::move(also));
 }
 
 std::size_t HashPool::SubmitFollowing(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
@@ -72,14 +72,14 @@ std::uint64_t HashPool::Available(std::unique_lock<std::mutex>& lock, const Job&
 }
 
 std::size_t HashPool::Enqueue(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
-                              const std::string& shownPath, bool following) {
+                              const std::string& shownPath, bool following, ChunkConsumer also) {
   std::unique_ptr<OpenFile> own = file.Duplicate();
   if (!own) ThrowFileError(shownPath, FileFault::NotPermitted);
   std::lock_guard lock(mutex_);
   const std::size_t index = digests_.size();
   digests_.emplace_back();
   progress_.push_back({0, !following});
-  queue_.push_back({index, std::move(own), offset, length, shownPath, following});
+  queue_.push_back({index, std::move(own), offset, length, shownPath, following, std::move(also)});
   ++pending_;
   if (idle_ == 0 && workers_.size() < limit_) workers_.emplace_back([this] { Work(); });
   ready_.notify_one();
@@ -136,6 +136,7 @@ void HashPool::Work() {
           }
           if (n == 0) break;
           c.Update(buffer.get(), n);
+          if (job.also) job.also({buffer.get(), n});
           done += n;
         }
         digest = c.FinishHex();

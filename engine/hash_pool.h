@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +20,9 @@ namespace fendrill {
 
 class HashPool {
  public:
+  // Sees every chunk a job hashes, in order, on the job's worker thread.
+  using ChunkConsumer = std::function<void(std::span<const char>)>;
+
   // At most `threads` workers (0: one per core, no more than eight), started
   // as jobs arrive. When `stop` is requested, the workers leave their jobs
   // unfinished at the next chunk, and Wait returns at once after them.
@@ -30,8 +35,10 @@ class HashPool {
   // cache. The pool takes its own duplicate of the file, so the caller may
   // close it. `shownPath` names the file in a read error. Returns the job's
   // number, from 0.
+  // `also`, when given, is handed each chunk after it is hashed; what it
+  // raises fails the job as a read error does.
   std::size_t Submit(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
-                     const std::string& shownPath);
+                     const std::string& shownPath, ChunkConsumer also = {});
   // As Submit, for a range still being written: the job hashes only what
   // Advance has said is there, so it keeps pace with the writer and ends
   // just after it. Finish gives the range's final length (at most `length`).
@@ -52,6 +59,7 @@ class HashPool {
     std::uint64_t offset, length;
     std::string shownPath;
     bool following = false;
+    ChunkConsumer also;
   };
   // How far a following job's range is written, by job number.
   struct Written {
@@ -59,7 +67,7 @@ class HashPool {
     bool finished = true;
   };
   std::size_t Enqueue(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
-                      const std::string& shownPath, bool following);
+                      const std::string& shownPath, bool following, ChunkConsumer also = {});
   // Bytes of `job` that can be hashed beyond `done`; 0 when it has ended.
   // Waits while the writer is behind. Called with the lock held.
   std::uint64_t Available(std::unique_lock<std::mutex>& lock, const Job& job, std::uint64_t done);

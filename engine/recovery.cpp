@@ -116,6 +116,64 @@ std::vector<std::string> WriteRecoveryFiles(SetWriter& set, const std::string& t
   return output.Made();
 }
 
+// The pieces of a split: read from the source, at the pieces' places in it,
+// until they are written; from their hidden parts after that.
+class SplitRecovery::Pieces : public par2::Par2Input {
+ public:
+  Pieces(OpenFile& source, std::vector<std::uint64_t> lengths, std::uint64_t pieceSize)
+      : source_(source), lengths_(std::move(lengths)), pieceSize_(pieceSize) {}
+  std::optional<std::uint64_t> Length(std::size_t file) override {
+    if (file >= lengths_.size()) return std::nullopt;
+    return lengths_[file];
+  }
+  std::size_t ReadAt(std::size_t file, std::uint64_t offset, std::span<char> out) override {
+    if (file >= lengths_.size() || offset >= lengths_[file]) return 0;
+    if (out.size() > lengths_[file] - offset) out = out.first(static_cast<std::size_t>(lengths_[file] - offset));
+    if (parts_) return parts_->ReadAt(file, offset, out);
+    return source_.ReadAt(file * pieceSize_ + offset, out);
+  }
+  void UseParts(std::unique_ptr<OpenedFiles> parts) { parts_ = std::move(parts); }
+  const std::vector<std::uint64_t>& lengths() const { return lengths_; }
+
+ private:
+  OpenFile& source_;
+  std::vector<std::uint64_t> lengths_;
+  std::uint64_t pieceSize_;
+  std::unique_ptr<OpenedFiles> parts_;
+};
+
+SplitRecovery::SplitRecovery(OpenFile& source, const std::string& title, std::uint64_t total,
+                             std::uint64_t pieceSize, RecoveryRequest request, const StopSignal* stop)
+    : title_(title) {
+  std::vector<std::uint64_t> lengths(static_cast<std::size_t>(total / pieceSize), pieceSize);
+  lengths.push_back(total % pieceSize);
+  std::vector<par2::ProtectedFile> files;
+  for (std::size_t k = 1; k <= lengths.size(); ++k) files.push_back({PieceName(title, k), lengths[k - 1]});
+  pieces_ = std::make_unique<Pieces>(source, std::move(lengths), pieceSize);
+  const par2::RecoveryLayout layout = request.kind == RecoveryRequest::Percent
+                                          ? par2::PercentLayout(files, request.amount)
+                                          : par2::OneSlicePerPiece(files, request.amount);
+  writer_ = std::make_unique<par2::Par2Writer>(title, files, layout, *pieces_,
+                                               par2::WriterOptions{.creator = "Fendrill", .stop = stop});
+}
+
+SplitRecovery::~SplitRecovery() = default;
+
+std::uint64_t SplitRecovery::PieceCount() const { return pieces_->lengths().size(); }
+
+void SplitRecovery::Feed(std::uint64_t piece, std::span<const char> bytes) {
+  writer_->Feed(static_cast<std::size_t>(piece - 1), bytes);
+}
+
+std::vector<std::string> SplitRecovery::Finish(SetWriter& set) {
+  std::vector<std::unique_ptr<OpenFile>> parts;
+  for (std::uint64_t k = 1; k <= PieceCount(); ++k) parts.push_back(set.OpenPart(PieceName(title_, k)));
+  pieces_->UseParts(std::make_unique<OpenedFiles>(std::move(parts)));
+  SetOutput output(set, [&](const std::string& name) { return IsRecoveryFileOf(name, title_); });
+  writer_->Finish(output);
+  return output.Made();
+}
+
 std::vector<std::string> RecoveryFilesOf(Folder& folder, const std::string& title) {
   std::vector<std::string> names;
   for (const auto& name : folder.Names())

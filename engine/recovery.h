@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,42 @@ std::optional<RecoveryRequest> ParseRecoveryAmount(const std::string& text);
 std::vector<std::string> WriteRecoveryFiles(SetWriter& set, const std::string& title,
                                             const std::vector<std::uint64_t>& lengths, RecoveryRequest request,
                                             const StopSignal* stop, std::uint64_t memoryBudget = std::uint64_t{256} << 20);
+
+namespace par2 {
+class Par2Writer;
+}
+
+// Recovery files computed from the bytes a split's checksum pass reads back,
+// so that the pieces are not read once more for them. Made before the first
+// piece is written: a source of known length says every piece's length and
+// first bytes, which fix the set's layout.
+class SplitRecovery {
+ public:
+  // For `source` (`total` bytes) cut into pieces of `pieceSize` bytes, the
+  // last one shorter or empty. Reads each piece's first 16 KiB from the
+  // source. Raises par2::Par2Error when the pieces make no recovery set.
+  SplitRecovery(OpenFile& source, const std::string& title, std::uint64_t total, std::uint64_t pieceSize,
+                RecoveryRequest request, const StopSignal* stop);
+  ~SplitRecovery();
+  SplitRecovery(const SplitRecovery&) = delete;
+  SplitRecovery& operator=(const SplitRecovery&) = delete;
+
+  std::uint64_t PieceCount() const;
+  // Piece `piece` (from 1), its bytes in order from its start; pieces may
+  // be fed from several threads, each piece from one.
+  void Feed(std::uint64_t piece, std::span<const char> bytes);
+  // Writes the recovery files into `set`, which holds the pieces as hidden
+  // parts (read again only when the recovery data did not fit in memory at
+  // once); returns their names. Raises par2::Par2Error when a piece's bytes
+  // were not the source's.
+  std::vector<std::string> Finish(SetWriter& set);
+
+ private:
+  class Pieces;
+  std::string title_;
+  std::unique_ptr<Pieces> pieces_;
+  std::unique_ptr<par2::Par2Writer> writer_;
+};
 
 // The names in `folder` that are `title`'s recovery files, sorted.
 std::vector<std::string> RecoveryFilesOf(Folder& folder, const std::string& title);

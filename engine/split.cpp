@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "checksum_file.h"
@@ -130,7 +131,9 @@ class Splitter {
   // checksum file.
   std::vector<std::string> WritePieces() {
     CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, kCopyBufferSize)));
-    HashPool hashes(0, r_.stop);
+    // Recovery data makes each piece's hash a few times the work: then
+    // every core hashes.
+    HashPool hashes(recovery_ ? std::max(1u, std::thread::hardware_concurrency()) : 0, r_.stop);
     const ChunkCallback onChunk = [this](std::uint64_t n) { progress_->Add(n); };
     std::uint64_t lastRead = 0;
     for (count_ = 1;; ++count_) {
@@ -138,7 +141,10 @@ class Splitter {
       const std::string name = PieceName(title_, count_);
       lastRead = CopyBytes(r_.files, source_, *set_->Create(name), pieceSize_, buffer, onChunk);
       // Read back through the page cache beside the next piece's copy.
-      if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name));
+      HashPool::ChunkConsumer alsoRecovery;
+      if (recovery_ && count_ <= recovery_->PieceCount())
+        alsoRecovery = [this, k = count_](std::span<const char> bytes) { recovery_->Feed(k, bytes); };
+      if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name), std::move(alsoRecovery));
       progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;
     }
@@ -152,6 +158,10 @@ class Splitter {
   }
 
   void WriteSet() {
+    // A source of known length fixes the recovery set before the first
+    // piece, so the checksum pass computes the recovery data as it reads.
+    if (r_.recovery && !r_.streamed && r_.writeManifest)
+      recovery_.emplace(source_, title_, total_, pieceSize_, r_.recovery, r_.stop);
     const std::vector<std::string> digests = WritePieces();
     ThrowIfStopped(r_.stop);
     if (r_.recovery) WriteRecovery();
@@ -177,9 +187,16 @@ class Splitter {
   // The pieces were just written and hashed, so the second read the
   // recovery data takes comes from the page cache, not the disk.
   void WriteRecovery() {
+    // A source that changed length meanwhile failed the split: its recovery
+    // files would describe pieces it did not write.
+    if (recovery_ && (!success_ || recovery_->PieceCount() != count_)) return;
+    progress_->Start(Text(texts::kSplitProgressRecovery));
+    if (recovery_) {
+      recoveryFiles_ = recovery_->Finish(*set_);
+      return;
+    }
     std::vector<std::uint64_t> lengths(static_cast<std::size_t>(count_), pieceSize_);
     lengths.back() = lastLength_;
-    progress_->Start(Text(texts::kSplitProgressRecovery));
     recoveryFiles_ = WriteRecoveryFiles(*set_, title_, lengths, r_.recovery, r_.stop);
   }
 
@@ -216,6 +233,7 @@ class Splitter {
   bool batchWritten_ = false;
   std::uint64_t lastLength_ = 0;
   std::vector<std::string> recoveryFiles_;
+  std::optional<SplitRecovery> recovery_;
 };
 
 }  // namespace
