@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "piece_set.h"
 #include "progress.h"
+#include "par2/io.h"
 #include "recovery.h"
 #include "set_writer.h"
 
@@ -146,23 +147,48 @@ class Merger {
   Repaired Repair(const std::vector<bool>& proven) {
     const std::optional<std::vector<std::string>> digests =
         scan_.manifest.kind == FolderEntry::Regular ? ReadManifest(*pieces_, title_) : std::nullopt;
+    bool asked = false;
+    if (proven.empty()) {
+      // Before the copy has proven anything, every piece at hand is first
+      // taken as whole, so none is read twice: a damaged one among them
+      // makes the rebuilt slices fail their checksums, and then every piece
+      // is checked. The copy's hashes check the rest.
+      const RecoveryCheck quick = CheckWithRecovery(*pieces_, title_, digests, std::vector<bool>(1 << 16, true), r_.stop);
+      if (!quick.usable) return Repaired::NoRecovery;
+      if (!quick.lostPieces.empty() && quick.Repairable()) {
+        if (!AskToRepair(quick, asked)) return Repaired::Refused;
+        try {
+          Rebuild(quick);
+          return Repaired::Yes;
+        } catch (const par2::Par2Error&) {
+          // A piece taken as whole was not.
+        }
+      }
+    }
     const RecoveryCheck check = CheckWithRecovery(*pieces_, title_, digests, proven, r_.stop);
     if (!check.usable || check.lostPieces.empty()) return Repaired::NoRecovery;
-    const std::string names = PieceList(check.lostPieces);
     if (!check.Repairable()) {
       Refused(Refusal::TooLittleRecovery, {.what = Said::TooLittleRecovery,
                                            .lost = check.lostPieces.size(),
                                            .rebuildable = check.rebuildable});
       return Repaired::Refused;
     }
-    if (r_.askBeforeRepair) {
-      const bool yes = r_.reporter.Ask({Question::RepairFirst, names});
-      ThrowIfStopped(r_.stop);
-      if (!yes) {
-        outcome_.refusal = Refusal::RepairDeclined;
-        return Repaired::Refused;
-      }
-    }
+    if (!AskToRepair(check, asked)) return Repaired::Refused;
+    Rebuild(check);
+    return Repaired::Yes;
+  }
+
+  // False when the user declined; asked once at most.
+  bool AskToRepair(const RecoveryCheck& check, bool& asked) {
+    if (!r_.askBeforeRepair || asked) return true;
+    asked = true;
+    const bool yes = r_.reporter.Ask({Question::RepairFirst, PieceList(check.lostPieces)});
+    ThrowIfStopped(r_.stop);
+    if (!yes) outcome_.refusal = Refusal::RepairDeclined;
+    return yes;
+  }
+
+  void Rebuild(const RecoveryCheck& check) {
     // Rebuilt pieces take the set's permissions.
     std::optional<unsigned> mode;
     for (const auto& p : scan_.pieces)
@@ -175,7 +201,6 @@ class Merger {
     lengths_.clear();
     for (std::uint64_t k = 1; k <= check.pieceCount; ++k) lengths_.push_back(pieces_->Look(PieceName(title_, k)).length);
     r_.reporter.Tell({Said::PiecesRebuilt, PieceList(outcome_.rebuilt)});
-    return Repaired::Yes;
   }
 
   std::string PieceList(const std::vector<std::uint64_t>& pieces) const { return fendrill::PieceList(title_, pieces); }

@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "p.bin.001、p.bin.010"},
         RoundTrip{"three_lost_of_two_refused", kP, 10'000, "1000B", "2",
                   {{2, Harm::Delete}, {5, Harm::Delete}, {7, Harm::Delete}}, "", "有 3 个子文件丢失或损坏，恢复文件只能修复其中 2 个"},
+        // A lost piece beside one damaged in place, which its length does
+        // not give away.
+        RoundTrip{"lost_and_damaged_of_two", kP, 10'000, "1000B", "2", {{2, Harm::Delete}, {5, Harm::Flip, 3}},
+                  "p.bin.002、p.bin.005"},
+        RoundTrip{"lost_and_damaged_of_one_refused", kP, 10'000, "1000B", "1",
+                  {{2, Harm::Delete}, {5, Harm::Flip, 3}}, "", "有 2 个子文件丢失或损坏，恢复文件只能修复其中 1 个"},
         RoundTrip{"a_byte_damaged_inside", kP, 10'000, "1000B", "1", {{6, Harm::Flip, 517}}, "p.bin.006"},
         RoundTrip{"cut_short", kP, 10'000, "1000B", "1", {{3, Harm::Truncate, 999}}, "p.bin.003"},
         RoundTrip{"grown", kP, 10'000, "1000B", "1", {{3, Harm::Grow}}, "p.bin.003"},
