@@ -1,10 +1,14 @@
 #include "checksums.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
 
-#include <openssl/evp.h>
+#include "hasher.h"
+#ifndef _WIN32
 #include <zlib.h>
+#endif
 
 namespace fendrill::par2 {
 
@@ -14,32 +18,18 @@ const unsigned char* Zeros() {
   static const unsigned char zeros[kZeroChunk] = {};
   return zeros;
 }
-EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
 }  // namespace
 
-Md5::Md5() : ctx_(EVP_MD_CTX_new()) {
-  if (!ctx_ || !EVP_DigestInit_ex(Ctx(ctx_), EVP_md5(), nullptr)) {
-    EVP_MD_CTX_free(Ctx(ctx_));
-    throw std::bad_alloc();
-  }
-}
-
-Md5::Md5(const Md5& other) : ctx_(EVP_MD_CTX_new()) {
-  if (!ctx_ || !EVP_MD_CTX_copy_ex(Ctx(ctx_), Ctx(other.ctx_))) {
-    EVP_MD_CTX_free(Ctx(ctx_));
-    throw std::bad_alloc();
-  }
-}
-
+Md5::Md5() : hasher_(std::make_unique<Hasher>(DigestKind::kMd5)) {}
+Md5::Md5(const Md5& other) : hasher_(std::make_unique<Hasher>(*other.hasher_)) {}
 Md5& Md5::operator=(const Md5& other) {
-  if (this != &other && !EVP_MD_CTX_copy_ex(Ctx(ctx_), Ctx(other.ctx_))) throw std::bad_alloc();
+  if (this != &other) hasher_ = std::make_unique<Hasher>(*other.hasher_);
   return *this;
 }
-
-Md5::~Md5() { EVP_MD_CTX_free(Ctx(ctx_)); }
+Md5::~Md5() = default;
 
 void Md5::Update(const void* data, std::size_t size) {
-  if (size) EVP_DigestUpdate(Ctx(ctx_), data, size);
+  if (size) hasher_->Update(data, size);
 }
 
 void Md5::UpdateZeros(std::uint64_t size) {
@@ -51,9 +41,9 @@ void Md5::UpdateZeros(std::uint64_t size) {
 }
 
 Md5Digest Md5::Final() {
+  const std::string raw = hasher_->Finish();
   Md5Digest d{};
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(Ctx(ctx_), d.data(), &len);
+  std::memcpy(d.data(), raw.data(), std::min(raw.size(), d.size()));
   return d;
 }
 
@@ -63,7 +53,36 @@ Md5Digest Md5Of(const void* data, std::size_t size) {
   return m.Final();
 }
 
+std::uint32_t PortableCrc32(std::uint32_t crc, const void* data, std::size_t size) {
+  // Eight tables: eight bytes a step.
+  static const auto tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[0][i] = c;
+    }
+    for (std::uint32_t i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+  }();
+  auto* p = static_cast<const unsigned char*>(data);
+  std::uint32_t c = ~crc;
+  while (size >= 8) {
+    std::uint32_t lo = c ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+    c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
+        tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+    p += 8;
+    size -= 8;
+  }
+  while (size--) c = tables[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
+#ifdef _WIN32
+  return PortableCrc32(crc, data, size);
+#else
   auto* p = static_cast<const Bytef*>(data);
   uLong c = crc;
   while (size) {
@@ -74,6 +93,7 @@ std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
     size -= n;
   }
   return static_cast<std::uint32_t>(c);
+#endif
 }
 
 std::uint32_t Crc32Zeros(std::uint32_t crc, std::uint64_t size) {

@@ -1,10 +1,16 @@
-// The two checksums of PAR2: MD5 (OpenSSL's libcrypto here; the Windows build
-// puts bcrypt behind the same class) and CRC32 (zlib).
+// The two checksums of PAR2: MD5 through the engine's hasher (libcrypto on
+// Linux, bcrypt on Windows) and CRC32 (zlib; on Windows, which has no zlib
+// here, a table-driven body of its own).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+
+namespace fendrill {
+class Hasher;
+}
 
 namespace fendrill::par2 {
 
@@ -24,7 +30,7 @@ class Md5 {
   Md5Digest Final();
 
  private:
-  void* ctx_;
+  std::unique_ptr<Hasher> hasher_;
 };
 
 Md5Digest Md5Of(const void* data, std::size_t size);
@@ -33,5 +39,8 @@ Md5Digest Md5Of(const void* data, std::size_t size);
 // fresh one).
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size);
 std::uint32_t Crc32Zeros(std::uint32_t crc, std::uint64_t size);
+// The table-driven CRC-32 the Windows build uses, here on every platform so
+// that it is held against zlib's.
+std::uint32_t PortableCrc32(std::uint32_t crc, const void* data, std::size_t size);
 
 }  // namespace fendrill::par2

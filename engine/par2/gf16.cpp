@@ -5,11 +5,33 @@
 #include <cstring>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include "gf16_portable.h"
+#else
 extern "C" {
 #include <gf_complete.h>
 }
+#endif
 
 namespace fendrill::par2 {
+
+#ifdef _WIN32
+
+// gf-complete is not to be had for mingw: the plain body stands in.
+struct Gf16::Impl {
+  PortableGf16 field;
+};
+
+Gf16::Gf16() : impl_(new Impl) {}
+Gf16::~Gf16() { delete impl_; }
+
+std::uint16_t Gf16::Multiply(std::uint16_t a, std::uint16_t b) const { return impl_->field.Multiply(a, b); }
+std::uint16_t Gf16::Inverse(std::uint16_t a) const { return impl_->field.Inverse(a); }
+void Gf16::MultiplyAdd(const void* src, void* dest, std::uint16_t factor, std::size_t bytes) const {
+  impl_->field.MultiplyAdd(src, dest, factor, bytes);
+}
+
+#else
 
 struct Gf16::Impl {
   gf_t gf;
@@ -29,27 +51,12 @@ Gf16::~Gf16() {
   delete impl_;
 }
 
-const Gf16& Gf16::Field() {
-  static const Gf16 field;
-  return field;
-}
-
 std::uint16_t Gf16::Multiply(std::uint16_t a, std::uint16_t b) const {
   return static_cast<std::uint16_t>(impl_->gf.multiply.w32(&impl_->gf, a, b));
 }
 
 std::uint16_t Gf16::Inverse(std::uint16_t a) const {
   return static_cast<std::uint16_t>(impl_->gf.inverse.w32(&impl_->gf, a));
-}
-
-std::uint16_t Gf16::Power(std::uint16_t base, std::uint32_t exponent) const {
-  std::uint16_t result = 1;
-  while (exponent) {
-    if (exponent & 1) result = Multiply(result, base);
-    base = Multiply(base, base);
-    exponent >>= 1;
-  }
-  return result;
 }
 
 void Gf16::MultiplyAdd(const void* src, void* dest, std::uint16_t factor, std::size_t bytes) const {
@@ -65,6 +72,23 @@ void Gf16::MultiplyAdd(const void* src, void* dest, std::uint16_t factor, std::s
     d += n;
     bytes -= n;
   }
+}
+
+#endif
+
+const Gf16& Gf16::Field() {
+  static const Gf16 field;
+  return field;
+}
+
+std::uint16_t Gf16::Power(std::uint16_t base, std::uint32_t exponent) const {
+  std::uint16_t result = 1;
+  while (exponent) {
+    if (exponent & 1) result = Multiply(result, base);
+    base = Multiply(base, base);
+    exponent >>= 1;
+  }
+  return result;
 }
 
 }  // namespace fendrill::par2

@@ -10,6 +10,7 @@
 #include "par2/aligned_buffer.h"
 #include "par2/checksums.h"
 #include "par2/gf16.h"
+#include "par2/gf16_portable.h"
 #include "par2/packets.h"
 
 namespace fendrill::test {
@@ -97,6 +98,47 @@ TEST(Par2Checksums, Md5AndCrc32AreTheStandardOnes) {
   std::string zeros = "ab" + std::string(70000, '\0');
   EXPECT_EQ(b.Final(), par2::Md5Of(zeros.data(), zeros.size()));
   EXPECT_EQ(par2::Crc32Zeros(par2::Crc32(0, "ab", 2), 70000), par2::Crc32(0, zeros.data(), zeros.size()));
+}
+
+// The Windows build's own field and CRC-32 agree with gf-complete's and
+// zlib's, which it stands in for.
+TEST(Par2PortableBodies, FieldAgreesWithGfCompleteEverywhere) {
+  const Gf16& gf = Gf16::Field();
+  const par2::PortableGf16 portable;
+  std::mt19937 rng(13);
+  for (std::uint32_t a = 0; a < 65536; a += 7) {
+    const auto b = static_cast<std::uint16_t>(rng());
+    ASSERT_EQ(portable.Multiply(static_cast<std::uint16_t>(a), b), gf.Multiply(static_cast<std::uint16_t>(a), b)) << a;
+    if (a) {
+      ASSERT_EQ(portable.Inverse(static_cast<std::uint16_t>(a)), gf.Inverse(static_cast<std::uint16_t>(a))) << a;
+    }
+  }
+  for (std::size_t len : {2u, 62u, 64u, 4098u, 65536u}) {
+    par2::AlignedBuffer src(len), ours(len), theirs(len);
+    for (std::size_t i = 0; i < len; ++i) {
+      src.data()[i] = static_cast<char>(rng());
+      ours.data()[i] = theirs.data()[i] = static_cast<char>(rng());
+    }
+    for (std::uint16_t factor : {std::uint16_t{1}, std::uint16_t{2}, std::uint16_t{0x8000}, static_cast<std::uint16_t>(rng() | 1)}) {
+      portable.MultiplyAdd(src.data(), ours.data(), factor, len);
+      gf.MultiplyAdd(src.data(), theirs.data(), factor, len);
+      ASSERT_EQ(std::memcmp(ours.data(), theirs.data(), len), 0) << "length " << len << ", factor " << factor;
+    }
+  }
+}
+
+TEST(Par2PortableBodies, Crc32AgreesWithZlibAtEveryLengthAndStart) {
+  std::mt19937 rng(17);
+  std::string bytes(5000, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  EXPECT_EQ(par2::PortableCrc32(0, "123456789", 9), 0xCBF43926u);
+  for (std::size_t len : {0u, 1u, 7u, 8u, 9u, 63u, 1000u, 4999u}) {
+    for (std::size_t at : {0u, 1u, 3u}) {
+      const std::uint32_t seed = static_cast<std::uint32_t>(rng());
+      ASSERT_EQ(par2::PortableCrc32(seed, bytes.data() + at, len), par2::Crc32(seed, bytes.data() + at, len))
+          << "length " << len << " at " << at;
+    }
+  }
 }
 
 }  // namespace
