@@ -47,7 +47,7 @@ class Merger {
     outputPath_ = r_.outputStream ? r_.outputName : OutputPath(set_.folder, r_.outputName);
     if (!CheckSetOrRepair() || !CheckOutputTarget() || !CheckOutputNotInSet()) return outcome_;
     if (r_.onChecked) r_.onChecked();
-    if (replacing_ && !AskToReplace()) return outcome_;
+    if (asking_ && !AskToReplace()) return outcome_;
 
     StartProgress();
     CopyResult copied = CopyPieces();
@@ -193,7 +193,7 @@ class Merger {
     std::optional<unsigned> mode;
     for (const auto& p : scan_.pieces)
       if (p.kind == FolderEntry::Regular) { mode = p.mode; break; }
-    SetWriter writer(r_.files.OpenFolder(set_.folder), mode);
+    SetWriter writer(r_.files.OpenFolder(set_.folder), title_, mode);
     outcome_.rebuilt = RebuildPieces(writer, title_, check, r_.stop);
     const std::string chosenName = BaseName(set_.chosenPath);
     for (const std::uint64_t k : outcome_.rebuilt)
@@ -209,6 +209,13 @@ class Merger {
   // special file is an error, a regular file a question.
   bool CheckOutputTarget() {
     if (r_.outputStream) return true;
+    // A name ending in a slash names a folder, never a file to write.
+    if (r_.outputName.back() == '/') {
+      const PathKind kind = r_.files.KindOf(outputPath_);
+      ThrowFileError(outputPath_, kind == PathKind::Folder    ? FileFault::IsFolder
+                                  : kind == PathKind::Missing ? FileFault::NotFound
+                                                              : FileFault::NotFolder);
+    }
     const std::string folder = FolderOf(outputPath_);
     outputName_ = BaseName(outputPath_);
     if (folder == AbsolutePath(set_.folder)) {
@@ -232,6 +239,8 @@ class Merger {
     if (target_.kind == FolderEntry::Other || devNotRegular)
       throw FileError(outputPath_, FileFault::NotRegular, 0, Text(texts::kMergeNotRegularOutput));
     replacing_ = target_.kind == FolderEntry::Regular;
+    // A link, dangling or not, is replaced, not followed: that is asked too.
+    asking_ = replacing_ || named == FolderEntry::Link;
     return true;
   }
 
@@ -247,6 +256,14 @@ class Merger {
             (IsPieceNameOf(outputName_, title_) || outputName_ == NameFileName(title_) ||
              outputName_ == SelfMergeFileName(title_) || outputName_ == ManifestFileName(title_) ||
              IsRecoveryFileOf(outputName_, title_));
+      // Under a name a split of the set writes under, or in one of its
+      // folders, the next split would take the file for its own.
+      const std::string setFolder = AbsolutePath(set_.folder);
+      const std::string outputFolder = FolderOf(outputPath_);
+      if ((outputFolder_ == pieces_.get() && IsWritersName(outputName_, title_)) ||
+          outputFolder == JoinPath(setFolder, StagingFolderName(title_)) ||
+          outputFolder == JoinPath(setFolder, OlderSetFolderName(title_)))
+        return Refused(Refusal::OutputInSet, {Said::OutputReserved});
       if (target_.kind != FolderEntry::Missing) identity = target_.identity;
     }
     if (!own && identity) {
@@ -332,12 +349,15 @@ class Merger {
         copied += n;
         if (following) hashes.Advance(*following, copied);
       };
-      // Exactly the discovered length, then the piece's length now: a piece
-      // that changed since discovery shows in one or the other.
+      // Exactly the discovered length, and the piece as long as that when
+      // it was opened (measured then, or now for the piece held since
+      // discovery): a piece that changed since discovery shows in one or
+      // the other.
+      const std::optional<std::uint64_t> atOpen = opened ? piece.LengthAtOpen() : std::nullopt;
       const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk);
       if (following) hashes.Finish(*following, moved);
       result.written += moved;
-      if (moved != length || piece.Length() != length) result.addsUp = false;
+      if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;
       opened.reset();
       progress_->PieceDone(k, Text(texts::kMergeProgressPiece) + PieceName(title_, k));
     }
@@ -381,6 +401,7 @@ class Merger {
   SetScan scan_;
   FolderEntry target_;
   bool replacing_ = false;
+  bool asking_ = false;
   std::optional<std::vector<std::string>> digests_;
   std::optional<ProgressReporter> progress_;
   std::unique_ptr<PendingOutput> output_;

@@ -124,8 +124,6 @@ bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint6
   return true;
 }
 
-std::string HiddenPartName(const std::string& name) { return "." + name + ".part"; }
-
 std::string RecoveryIndexName(const std::string& title) { return title + ".par2"; }
 
 bool IsRecoveryFileOf(const std::string& name, const std::string& title) {
@@ -143,16 +141,6 @@ bool IsRecoveryFileOf(const std::string& name, const std::string& title) {
     return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   return digits(middle.substr(0, plus)) && digits(middle.substr(plus + 1));
-}
-
-bool IsHiddenPartOf(const std::string& name, const std::string& title) {
-  constexpr std::string_view kTail = ".part";
-  if (name.size() < 1 + kTail.size() || name[0] != '.' ||
-      name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
-    return false;
-  const std::string inner = name.substr(1, name.size() - 1 - kTail.size());
-  return inner == NameFileName(title) || inner == SelfMergeFileName(title) ||
-         inner == ManifestFileName(title) || IsPieceNameOf(inner, title) || IsRecoveryFileOf(inner, title);
 }
 
 bool IsUsableName(const std::string& utf8) {

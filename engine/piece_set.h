@@ -27,12 +27,6 @@ bool IsRecoveryFileOf(const std::string& name, const std::string& title);
 // "<title>.par2": the recovery files' index, and the base of the volumes.
 std::string RecoveryIndexName(const std::string& title);
 
-// The hidden name a file of the set is written under until the whole set is
-// there: ".<name>.part".
-std::string HiddenPartName(const std::string& name);
-// Whether `name` is such a hidden part of one of `title`'s files.
-bool IsHiddenPartOf(const std::string& name, const std::string& title);
-
 // The longest line the Windows command interpreter takes.
 inline constexpr std::size_t kLongestCommandLine = 8191;
 

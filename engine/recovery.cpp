@@ -276,7 +276,7 @@ std::vector<std::uint64_t> RebuildPieces(SetWriter& set, const std::string& titl
     rebuilt.push_back(k);
   }
   ThrowIfStopped(stop);
-  set.PlaceAll();
+  set.PlaceOverOwnNames();
   std::sort(rebuilt.begin(), rebuilt.end());
   return rebuilt;
 }
@@ -306,8 +306,11 @@ RepairOutcome RepairPieceSet(FileService& files, const PieceSetInfo& set, Report
     }
   }
   bool made = false;
-  const auto writer = SetWriter::Open(files, set.folder, title, mode, &made);
-  if (!writer) return refuse(Refusal::BeingWritten, {Said::BeingWritten});
+  SetWriter::Busy busy = SetWriter::Busy::Writing;
+  const auto writer = SetWriter::Open(files, set.folder, title, mode, &made, &busy);
+  if (!writer)
+    return busy == SetWriter::Busy::Reading ? refuse(Refusal::BeingRead, {Said::BeingRead})
+                                            : refuse(Refusal::BeingWritten, {Said::BeingWritten});
   Folder& folder = writer->folder();
   const bool hasManifest = folder.Look(ManifestFileName(title)).kind == FolderEntry::Regular;
   const std::optional<std::vector<std::string>> digests =

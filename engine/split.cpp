@@ -13,6 +13,7 @@
 #include "operation_log.h"
 #include "paths.h"
 #include "piece_set.h"
+#include "par2/io.h"
 #include "progress.h"
 #include "set_writer.h"
 
@@ -56,25 +57,35 @@ class Splitter {
 
     title_ = r_.streamed ? r_.sourceName : source_.DisplayTitle();
     StartProgress();
-    if (!OpenPiecesFolder()) {
+    if (const auto busy = OpenPiecesFolder()) {
       progress_->Hide();
-      return Refuse(Refusal::BeingWritten, Said::BeingWritten);
+      return *busy == SetWriter::Busy::Reading ? Refuse(Refusal::BeingRead, Said::BeingRead)
+                                               : Refuse(Refusal::BeingWritten, Said::BeingWritten);
     }
     try {
       WriteSet();
     } catch (const par2::Par2Error&) {
       // Only the recovery files' layout refuses, before anything is placed.
+      hashes_.reset();
       set_->Discard();
       set_.reset();
       if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
       progress_->Hide();
       return Refuse(Refusal::NoRecovery, Said::NoRecovery);
     } catch (...) {
-      // A file error or a stop: nothing this split wrote may stay.
+      // A file error or a stop: nothing this split wrote may stay, and no
+      // hash job may still be reading it.
+      hashes_.reset();
       set_->Discard();
       set_.reset();
       if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
       throw;
+    }
+    if (!success_) {
+      // The source changed while it was read: no set of it is placed, and a
+      // folder made for it goes again.
+      set_.reset();
+      if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
     }
     r_.reporter.Conclude({success_ ? Said::SplitSucceeded : Said::SplitFailed});
     progress_->Hide();
@@ -111,10 +122,10 @@ class Splitter {
     progress_->Start(Text(texts::kSplitProgressStart));
   }
 
-  // Makes and holds the pieces folder, locked for writing; false when another
-  // split or a merge holds it. What an earlier, killed split of this title
-  // left there goes.
-  bool OpenPiecesFolder() {
+  // Makes and holds the pieces folder, locked for writing; who holds it when
+  // another split or a merge does. What an earlier, killed split of this
+  // title left there goes.
+  std::optional<SetWriter::Busy> OpenPiecesFolder() {
     const std::string parent = !r_.outputFolder.empty() ? AbsolutePath(r_.outputFolder)
                                : r_.streamed            ? AbsolutePath(".")
                                                         : FolderOf(source_.FullPath());
@@ -123,38 +134,89 @@ class Splitter {
     // take what the umask leaves.
     std::optional<unsigned> mode = r_.streamed ? std::nullopt : source_.Permissions();
     if (mode) *mode &= 0777;
-    set_ = SetWriter::Open(r_.files, folder_, title_, mode, &madeFolder_);
-    return set_ != nullptr;
+    SetWriter::Busy busy = SetWriter::Busy::Writing;
+    set_ = SetWriter::Open(r_.files, folder_, title_, mode, &madeFolder_, &busy);
+    if (!set_) return busy;
+    return std::nullopt;
   }
 
-  // Every piece, hashed beside the next one's copy when the set gets a
+  // The checksum pass: piece k's digest is job k - 1 of `hashes_`, and a
+  // RangeBytesHook given to the pool sees piece k's bytes as job k - 1's,
+  // each once and in order. A file's own bytes are hashed from the source
+  // beside the copy (its pages are cached, where a piece's may be fresh
+  // pages or shared blocks never read); a stream's from each piece, right
+  // behind its writer.
+  void StartHashes() {
+    if (!r_.writeManifest) return;
+    // The recovery data, when asked for, is computed from the same bytes;
+    // it makes each piece's pass a few times the work, so every core hashes.
+    RangeBytesHook alsoRecovery;
+    unsigned threads = 0;
+    if (recovery_) {
+      alsoRecovery = [this](std::size_t job, std::uint64_t, std::span<const char> bytes) {
+        if (job < recovery_->PieceCount()) recovery_->Feed(job + 1, bytes);
+      };
+      threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    hashes_ = std::make_unique<HashPool>(threads, r_.stop, std::move(alsoRecovery));
+    if (!r_.streamed) hashSource_ = source_.Duplicate();
+  }
+
+  // Starts piece k's digest, before its bytes are copied, and those of the
+  // next pieces: a piece takes longer to hash than to copy, and the last
+  // one's hash would otherwise end well after its copy. The job that follows
+  // the piece's writer is returned.
+  std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name) {
+    if (!hashes_) return std::nullopt;
+    if (hashSource_) {
+      constexpr std::uint64_t kPiecesAhead = 2;
+      const std::uint64_t expected = total_ / pieceSize_ + 1;
+      const std::uint64_t upTo = std::max(k, std::min(k + kPiecesAhead, expected));
+      for (; hashedUpTo_ < upTo; ++hashedUpTo_) {
+        const std::uint64_t start = hashedUpTo_ * pieceSize_;
+        const std::uint64_t length = start < total_ ? std::min(pieceSize_, total_ - start) : 0;
+        hashes_->Submit(hashSource_, start, length, source_.FullPath());
+      }
+      return std::nullopt;
+    }
+    return hashes_->SubmitFollowing(*set_->OpenPart(name), 0, pieceSize_, set_->Shown(name));
+  }
+
+  // The digests, once every piece is copied. They are those of the pieces
+  // only when the source held what it said: otherwise no set is placed.
+  std::vector<std::string> FinishHashes() {
+    if (!hashes_) return {};
+    std::vector<std::string> digests = hashes_->Wait();
+    ThrowIfStopped(r_.stop);
+    return digests;
+  }
+
+  // Every piece, its digest taken beside its copy when the set gets a
   // checksum file.
   std::vector<std::string> WritePieces() {
     CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, kCopyBufferSize)));
-    // Recovery data makes each piece's hash a few times the work: then
-    // every core hashes.
-    HashPool hashes(recovery_ ? std::max(1u, std::thread::hardware_concurrency()) : 0, r_.stop);
-    const ChunkCallback onChunk = [this](std::uint64_t n) { progress_->Add(n); };
+    StartHashes();
     std::uint64_t lastRead = 0;
     for (count_ = 1;; ++count_) {
       ThrowIfStopped(r_.stop);
       const std::string name = PieceName(title_, count_);
-      lastRead = CopyBytes(r_.files, source_, *set_->Create(name), pieceSize_, buffer, onChunk);
-      // Read back through the page cache beside the next piece's copy.
-      HashPool::ChunkConsumer alsoRecovery;
-      if (recovery_ && count_ <= recovery_->PieceCount())
-        alsoRecovery = [this, k = count_](std::span<const char> bytes) { recovery_->Feed(k, bytes); };
-      if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name), std::move(alsoRecovery));
+      const std::unique_ptr<OpenFile> part = set_->Create(name);
+      const std::optional<std::size_t> following = HashPiece(count_, name);
+      std::uint64_t copied = 0;
+      const ChunkCallback onChunk = [&](std::uint64_t n) {
+        progress_->Add(n);
+        copied += n;
+        if (following) hashes_->Advance(*following, copied);
+      };
+      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk);
+      if (following) hashes_->Finish(*following, lastRead);
       progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;
     }
     // A stream's length is what was read of it.
     success_ = r_.streamed || lastRead + (count_ - 1) * pieceSize_ == total_;
     lastLength_ = lastRead;
-    if (!r_.writeManifest) return {};
-    std::vector<std::string> digests = hashes.Wait();
-    ThrowIfStopped(r_.stop);
-    return digests;
+    return FinishHashes();
   }
 
   void WriteSet() {
@@ -164,6 +226,10 @@ class Splitter {
       recovery_.emplace(source_, title_, total_, pieceSize_, r_.recovery, r_.stop);
     const std::vector<std::string> digests = WritePieces();
     ThrowIfStopped(r_.stop);
+    if (!success_) {
+      set_->Discard();
+      return;
+    }
     if (r_.recovery) WriteRecovery();
     set_->Create(NameFileName(title_))->Write(EncodeStoredName(r_.sourceName));
 
@@ -184,37 +250,22 @@ class Splitter {
     if (tooLong) r_.reporter.Tell({Said::SelfMergeTooLong});
   }
 
-  // The pieces were just written and hashed, so the second read the
-  // recovery data takes comes from the page cache, not the disk.
+  // The older set of this title, every file of it (pieces past a gap, a
+  // self-merge file or checksums this split does not write), gives way to
+  // the new one only once the new one is whole.
+  void PlaceSet() { set_->PlaceAll(); }
+
+  // Computed on the checksum pass when the source's length was known;
+  // otherwise from the pieces, just written and so in the page cache.
   void WriteRecovery() {
-    // A source that changed length meanwhile failed the split: its recovery
-    // files would describe pieces it did not write.
-    if (recovery_ && (!success_ || recovery_->PieceCount() != count_)) return;
     progress_->Start(Text(texts::kSplitProgressRecovery));
-    if (recovery_) {
+    if (recovery_ && recovery_->PieceCount() == count_) {
       recoveryFiles_ = recovery_->Finish(*set_);
       return;
     }
     std::vector<std::uint64_t> lengths(static_cast<std::size_t>(count_), pieceSize_);
     lengths.back() = lastLength_;
     recoveryFiles_ = WriteRecoveryFiles(*set_, title_, lengths, r_.recovery, r_.stop);
-  }
-
-  void PlaceSet() {
-    // An earlier split's self-merge file would rejoin the wrong pieces, its
-    // checksums would refuse the right ones.
-    if (!batchWritten_) set_->Remove(SelfMergeFileName(title_));
-    if (!r_.writeManifest) set_->Remove(ManifestFileName(title_));
-    set_->PlaceAll();
-    // An earlier split's recovery files would rebuild its own pieces into
-    // this set.
-    for (const auto& name : RecoveryFilesOf(set_->folder(), title_))
-      if (std::find(recoveryFiles_.begin(), recoveryFiles_.end(), name) == recoveryFiles_.end()) set_->Remove(name);
-    // Pieces of an earlier, longer split would be taken for part of this
-    // set by a later merge; they go only now that the new set is whole.
-    Folder& folder = set_->folder();
-    for (std::uint64_t k = count_ + 1; folder.Look(PieceName(title_, k)).kind != FolderEntry::Missing; ++k)
-      set_->Remove(PieceName(title_, k));
   }
 
   const SplitRequest& r_;
@@ -226,14 +277,17 @@ class Splitter {
   std::string title_;
   std::string folder_;
   bool madeFolder_ = false;
-  std::unique_ptr<SetWriter> set_;
-  std::optional<ProgressReporter> progress_;
-  std::uint64_t count_ = 1;
-  bool success_ = false;
-  bool batchWritten_ = false;
   std::uint64_t lastLength_ = 0;
   std::vector<std::string> recoveryFiles_;
   std::optional<SplitRecovery> recovery_;
+  std::unique_ptr<SetWriter> set_;
+  std::optional<ProgressReporter> progress_;
+  std::unique_ptr<HashPool> hashes_;
+  std::shared_ptr<OpenFile> hashSource_;
+  std::uint64_t hashedUpTo_ = 0;  // pieces whose hash has started
+  std::uint64_t count_ = 1;
+  bool success_ = false;
+  bool batchWritten_ = false;
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -307,6 +308,30 @@ TEST(MergeDamagedSet, PieceChangedDuringTheMergeIsNotPutInPlace) {
             (std::vector<std::string>{"a.001", "a.002", "a.003", "out"}));
 }
 
+// Whichever piece changes after the merge's checks, by growing or by being
+// cut short, and whether it is the piece held since discovery or one opened
+// later, the joined file is not put in place.
+TEST(MergeDamagedSet, AnyPieceChangedAfterTheChecksKeepsTheOutputOut) {
+  struct Change {
+    std::string piece;
+    std::uint64_t length;
+  };
+  for (const Change& c : {Change{"a.001", 900}, Change{"a.001", 10}, Change{"a.002", 501}, Change{"a.002", 499},
+                          Change{"a.003", 201}, Change{"a.003", 0}}) {
+    SCOPED_TRACE(c.piece + " " + std::to_string(c.length));
+    TempDir dir;
+    MakeSet(dir, "a", {500, 500, 200});
+    WriteFile(dir / "out", "old");
+    Merge m;
+    m.Discover(dir / "a.001");
+    m.onChecked = [&] { EXPECT_EQ(::truncate((dir / c.piece).c_str(), static_cast<off_t>(c.length)), 0); };
+    EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
+    EXPECT_FALSE(m.summary.bytesAddUp);
+    EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"合并期间有子文件被改动，合并结果已丢弃。"});
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+  }
+}
+
 TEST(MergeFailure, FileErrorMidwayLeavesTheExistingFileAndNoPartialOutput) {
   TempDir dir;
   MakeSet(dir, "a", {500, 500, 200});
@@ -381,6 +406,32 @@ TEST(MergeFailure, OutputThatIsAFolderRaisesBeforeAnyQuestion) {
   EXPECT_THROW(m.Run("out"), FileError);
   EXPECT_TRUE(m.recorder.questions.empty());
   EXPECT_TRUE(fs::is_directory(dir / "out"));
+}
+
+TEST(MergeFailure, ANameEndingInASlashNamesAFolderAndIsNeverWrittenAsAFile) {
+  TempDir dir;
+  MakeSet(dir, "a", {10, 1});
+  fs::create_directory(dir / "there");
+  WriteFile(dir / "afile", "kept");
+  struct Case {
+    const char* typed;
+    FileFault fault;
+  } cases[] = {{"missing/", FileFault::NotFound}, {"there/", FileFault::IsFolder}, {"afile/", FileFault::NotFolder}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Merge m;
+    m.Discover(dir / "a.001");
+    try {
+      m.Run(c.typed);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.fault(), c.fault);
+    }
+    EXPECT_TRUE(m.recorder.questions.empty());
+  }
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "afile", "there"}));
+  EXPECT_EQ(ReadFile(dir / "afile"), "kept");
+  EXPECT_TRUE(ListFolder(dir / "there").empty());
 }
 
 TEST(MergeFailure, EmptyNameIsRefused) {

@@ -7,10 +7,13 @@
 
 #include <map>
 
+#include "checksum_file.h"
 #include "engine_texts.h"
+#include "hash_pool.h"
 #include "copy.h"
 #include "paths.h"
 #include "piece_set.h"
+#include "set_writer.h"
 #include "test_support.h"
 
 namespace fendrill {
@@ -250,14 +253,15 @@ TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
 TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   MakeSource("x.bin", 5000, 1);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte, true), OperationOutcome::Finished);  // .001-.006 and .bat
-  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap: not ours to judge");
+  // Past a gap it still belongs to the title's older set: left there, it
+  // would keep every later set of the title refused as incomplete.
+  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap");
   const std::string second = MakeSource("x.bin", 2500, 2);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte), OperationOutcome::Finished);
   // Without the cleanup .004-.006 of the first split would stay and a merge
   // would append them to the new file.
   EXPECT_EQ(ListFolder(Folder("x.bin")),
-            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv",
-                                      "x.bin.sha256"}));
+            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.duv", "x.bin.sha256"}));
   std::string joined;
   for (int k = 1; std::filesystem::exists(Piece("x.bin", k)); ++k) joined += ReadFile(Piece("x.bin", k));
   EXPECT_EQ(joined, second);
@@ -420,8 +424,9 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割未成功"}));
   ASSERT_EQ(ui.records.size(), 1u) << "an unsuccessful split is still recorded";
   EXPECT_EQ(ui.records[0].second, "分割" + (dir / "shrink.bin") + "\t生成子文件3个");
-  EXPECT_FALSE(std::filesystem::exists(Folder("shrink.bin") + "/shrink.bin.bat"));
-  EXPECT_EQ(ReadFile(Folder("shrink.bin") + "/shrink.bin.duv"), "shrink.bin");
+  // Pieces that do not add up to the source are no set of it: nothing is
+  // placed, and the folder this split made goes again.
+  EXPECT_FALSE(std::filesystem::exists(Folder("shrink.bin")));
 }
 
 // A source that reports more than 4 GiB without holding it on disk: reads
@@ -472,7 +477,9 @@ class HugeFiles : public test::FixedClockFiles {
 
   // A real, empty file, so that the set can be put in place; the bytes are
   // only counted.
-  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile>, const std::string& shown) override {
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile> real, const std::string& shown) override {
+    // The set writer's marker is no file of the set.
+    if (BaseName(shown) == PlacingMarkerName("huge.img")) return real;
     return std::make_unique<Counter>(*this, shown);
   }
 };
@@ -556,6 +563,71 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
     const std::uint64_t nonEmpty =
         std::filesystem::file_size(Piece(name, summary.pieceCount)) == 0 ? summary.pieceCount - 1 : summary.pieceCount;
     EXPECT_EQ(theirs.size(), nonEmpty);
+  }
+}
+
+// The checksum file holds each piece's own digest, however its bytes were
+// hashed: from the source beside the copy, or from the piece behind its
+// writer (a stream, a source with no second handle).
+TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
+  // Bytes read once from a string, with no second handle and no reads at an
+  // offset: a pipe as the engine sees it.
+  class Stream : public OpenFile {
+   public:
+    Stream(std::string bytes, std::string path) : bytes_(std::move(bytes)), path_(std::move(path)) {}
+    std::size_t Read(std::span<char> b) override {
+      const std::size_t n = std::min(b.size(), bytes_.size() - pos_);
+      bytes_.copy(b.data(), n, pos_);
+      pos_ += n;
+      return n;
+    }
+    void Write(std::span<const char>) override { ThrowFileError(path_, EBADF); }
+    std::uint64_t Length() const override { return bytes_.size(); }
+    void Rewind() override { pos_ = 0; }
+    const std::string& FullPath() const override { return path_; }
+
+   private:
+    std::string bytes_;
+    std::string path_;
+    std::size_t pos_ = 0;
+  };
+  enum Source { kFile, kStream, kNoSecondHandle };
+  const struct Case {
+    Source source;
+    std::uint64_t size, piece;
+  } cases[] = {
+      {kFile, 3000, 1024},
+      {kFile, 3072, 1024},  // an empty last piece
+      {kFile, (5 << 20) + 3, 1 << 20},
+      {kFile, (3 << 20) + 1, 700 << 10},
+      {kFile, 1, 1},
+      {kStream, 3000, 1024},
+      {kStream, (3 << 20) + 5, 1 << 20},
+      {kNoSecondHandle, (2 << 20) + 9, 1 << 19},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "sum" + std::to_string(n++) + ".bin";
+    SCOPED_TRACE(name);
+    const std::string bytes = MakeSource(name, c.size, static_cast<std::uint32_t>(c.size));
+    if (c.source == kStream || c.source == kNoSecondHandle) source = std::make_unique<Stream>(bytes, dir / name);
+    ui = {};
+    SplitRequest r{.files = files, .source = *source, .sourceName = name, .streamed = c.source == kStream,
+                   .outputFolder = dir.path().string(), .pieceSize = c.piece, .progress = silent,
+                   .reporter = ui, .log = ui, .clock = &files};
+    summary = SplitFile(r);
+    ASSERT_EQ(summary, OperationOutcome::Finished);
+    EXPECT_TRUE(summary.bytesAddUp);
+    const auto digests = ParseManifest(ReadFile(Folder(name) + "/" + name + ".sha256"), name);
+    ASSERT_TRUE(digests);
+    ASSERT_EQ(digests->size(), summary.pieceCount);
+    std::string joined;
+    for (std::uint64_t k = 1; k <= summary.pieceCount; ++k) {
+      const std::string piece = ReadFile(Piece(name, k));
+      EXPECT_EQ((*digests)[k - 1], Sha256Hex(piece)) << "piece " << k;
+      joined += piece;
+    }
+    EXPECT_EQ(joined, bytes);
   }
 }
 
