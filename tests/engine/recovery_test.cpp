@@ -14,6 +14,7 @@
 #include "merge.h"
 #include "piece_set.h"
 #include "recovery.h"
+#include "set_writer.h"
 #include "split.h"
 #include "paths.h"
 #include "test_support.h"
@@ -260,7 +261,9 @@ TEST(RecoveryNames, TheSetsRecoveryFilesAndNoOthers) {
   for (const char* no : {"t.001", "u.par2", "t.vol+1.par2", "t.vol1+.par2", "t.volx+1.par2", "t.b.par2", "tt.par2",
                          "t.par2.part", ".t.par2.part", "t.vol1+1.par2x"})
     EXPECT_FALSE(IsRecoveryFileOf(no, "t")) << no;
-  EXPECT_TRUE(IsHiddenPartOf(".t.vol0+1.par2.part", "t"));
+  // They are files of the set: a re-split replaces them with the rest.
+  EXPECT_TRUE(IsSetFileOf("t.vol0+1.par2", "t"));
+  EXPECT_TRUE(IsSetFileOf("t.par2", "t"));
 }
 
 }  // namespace
