@@ -9,18 +9,18 @@ set -eu
 cd "$(dirname "$0")"
 
 # What building and running the two programs need.
-RUN_PACKAGES="cmake ninja-build g++ pkg-config libssl-dev
+RUN_PACKAGES="cmake ninja-build g++ pkg-config libssl-dev libgf-complete-dev zlib1g-dev
 qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
 qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and
 # package tests drive, the validators they run (lintian on the package,
 # bash-completion for the completion, xdg-mime for the MIME type), the
-# screenshot tools, and strace, which kills and fails a split's calls one by
-# one in the placement tests.
+# screenshot tools, strace, which kills and fails a split's calls one by
+# one in the placement tests, and par2 (the recovery files' peer).
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
 appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace
-dbus at-spi2-core python3-pyatspi"
+dbus at-spi2-core python3-pyatspi par2"
 
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold

@@ -86,7 +86,8 @@ const CommandSyntax kSplitSyntax = {
                 {"quiet", 0, false},
                 {"no-checksum", 0, false},
                 {"output-dir", 'd', true},
-                {"name", 0, true}},
+                {"name", 0, true},
+                {"recovery", 'r', true}},
     .operands = 2,
     .usage = texts::kCliSplitUsage,
 };
@@ -97,5 +98,6 @@ const CommandSyntax kMergeSyntax = {
     .usage = texts::kCliMergeUsage,
 };
 const CommandSyntax kVerifySyntax = {.operands = 1, .usage = texts::kCliVerifyUsage};
+const CommandSyntax kRepairSyntax = {.operands = 1, .usage = texts::kCliRepairUsage};
 
 }  // namespace fendrill::cli

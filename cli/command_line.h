@@ -39,6 +39,7 @@ extern const CommandSyntax kSplitSyntax;
 extern const CommandSyntax kInfoSyntax;
 extern const CommandSyntax kMergeSyntax;
 extern const CommandSyntax kVerifySyntax;
+extern const CommandSyntax kRepairSyntax;
 
 // Reads a command's arguments with getopt_long: argv[0] is the command's
 // name. Nothing when the command is to end at once with `status`: its help

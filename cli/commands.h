@@ -8,5 +8,6 @@ int RunSplit(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 int RunMerge(int argc, char** argv);
 int RunVerify(int argc, char** argv);
+int RunRepair(int argc, char** argv);
 
 }  // namespace fendrill::cli

@@ -44,6 +44,9 @@ int RunInfo(int argc, char** argv) {
       ReportStopped();
       return 128 + signals.signalNumber();
     }
+    if (info) {
+      for (const auto& name : info->recoveryFiles) PrintOut(std::string(texts::kCliInfoRecovery) + '\t' + EscapeName(name) + '\n');
+    }
     if (info && info->problem) ReportError(Words(*info->problem));
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {

@@ -34,6 +34,7 @@ constexpr Command kCommands[] = {
     {"info", cli::RunInfo},
     {"merge", cli::RunMerge},
     {"verify", cli::RunVerify},
+    {"repair", cli::RunRepair},
 };
 
 int Run(int argc, char** argv) {

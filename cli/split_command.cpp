@@ -88,6 +88,15 @@ int RunSplit(int argc, char** argv) {
     return kExitUsage;
   }
   const ParsedSize piece = std::get<ParsedSize>(size);
+  RecoveryRequest recovery;
+  if (const auto amount = line->Value("--recovery")) {
+    const auto parsed = ParseRecoveryAmount(*amount);
+    if (!parsed) {
+      ReportUsageError(std::string(texts::kCliBadRecovery) + *amount);
+      return kExitUsage;
+    }
+    recovery = *parsed;
+  }
 
   NativeFileService files;
   if (!outputFolder.empty() && !files.IsFolder(outputFolder)) {
@@ -131,6 +140,7 @@ int RunSplit(int argc, char** argv) {
         .pieceSize = piece.bytes,
         .createBatch = batch,
         .writeManifest = !line->Has("--no-checksum"),
+        .recovery = recovery,
         .progress = shown,
         .reporter = reporter,
         .log = log,

@@ -7,12 +7,12 @@ _fendrill_cli()
     local cmd="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            split | info | merge | verify) cmd=${words[i]}; break ;;
+            split | info | merge | verify | repair) cmd=${words[i]}; break ;;
         esac
     done
 
     if [[ -z $cmd ]]; then
-        COMPREPLY=($(compgen -W 'split info merge verify --help --version' -- "$cur"))
+        COMPREPLY=($(compgen -W 'split info merge verify repair --help --version' -- "$cur"))
         return
     fi
 
@@ -25,14 +25,14 @@ _fendrill_cli()
             _filedir
             return
             ;;
-        --name)
+        --name | -r | --recovery)
             return
             ;;
     esac
 
     if [[ $cur == -* ]]; then
         case $cmd in
-            split) COMPREPLY=($(compgen -W '--batch --quiet --no-checksum -d --output-dir= --name --help' -- "$cur")) ;;
+            split) COMPREPLY=($(compgen -W '--batch --quiet --no-checksum -r --recovery= -d --output-dir= --name --help' -- "$cur")) ;;
             merge) COMPREPLY=($(compgen -W '--yes --quiet -o --output= --help' -- "$cur")) ;;
             *) COMPREPLY=($(compgen -W '--help' -- "$cur")) ;;
         esac
@@ -43,7 +43,7 @@ _fendrill_cli()
     case $cmd in
         split) _filedir ;;
         # Only a set's first piece starts info, merge and verify.
-        info | merge | verify) _filedir 001 ;;
+        info | merge | verify | repair) _filedir 001 ;;
     esac
 } &&
     complete -F _fendrill_cli fendrill-cli

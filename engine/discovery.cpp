@@ -81,7 +81,13 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
   for (const auto& name : folder.Names()) {
     std::uint64_t n = 0;
     if (IsPieceNameOf(name, title, &n)) highest = std::max(highest, n);
+    else if (IsRecoveryFileOf(name, title)) {
+      const FolderEntry e = folder.Look(name);
+      if (e.kind == FolderEntry::Regular) scan.recovery.emplace_back(name, e);
+    }
   }
+  std::sort(scan.recovery.begin(), scan.recovery.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
 
   // Numbering starts at 1 whatever piece was chosen; the count runs up to
   // the first gap. The chosen piece is measured through its handle.
@@ -158,6 +164,7 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   info.count = info.lengths.size();
   info.problem = scan.problem;
   info.hasManifest = scan.manifest.kind == FolderEntry::Regular;
+  for (const auto& [name, entry] : scan.recovery) info.recoveryFiles.push_back(name);
   r.sink.ShowCount(info.count);
 
   for (const std::uint64_t length : info.lengths) info.total += length;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_service.h"
@@ -28,12 +29,17 @@ struct PieceSetInfo {
   std::optional<Report> problem;
   // The set carries a checksum file.
   bool hasManifest = false;
+  // Its recovery files (regular files only), sorted.
+  std::vector<std::string> recoveryFiles;
 };
 
 // What one reading of a set's folder found.
 struct SetScan {
   std::vector<FolderEntry> pieces;  // 1..count, up to the first gap
   FolderEntry nameFile, batch, manifest;
+  // The recovery files that are regular files, by name, sorted; a link or
+  // anything else of such a name is no file of the set and is passed over.
+  std::vector<std::pair<std::string, FolderEntry>> recovery;
   // The first reason the set cannot be used.
   std::optional<Report> problem;
   Refusal why = Refusal::None;

@@ -8,6 +8,10 @@ std::size_t OpenFile::ReadAt(std::uint64_t, std::span<char>) {
   ThrowFileError(FullPath(), FileFault::NotPermitted);
 }
 
+void OpenFile::WriteAt(std::uint64_t, std::span<const char>) {
+  ThrowFileError(FullPath(), FileFault::NotPermitted);
+}
+
 std::string OpenFile::FileName() const { return BaseName(FullPath()); }
 
 }  // namespace fendrill

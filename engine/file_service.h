@@ -62,6 +62,10 @@ class OpenFile {
   // position; safe beside reads on another thread. Fewer only at the end.
   // A file that cannot be read this way raises FileError (NotPermitted).
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer);
+  // Writes all bytes at `offset` without moving the current position; safe
+  // beside writes to other ranges on another thread. A file that cannot be
+  // written this way raises FileError (NotPermitted).
+  virtual void WriteAt(std::uint64_t offset, std::span<const char> bytes);
   // A second handle to the same file, for a reader on another thread; it
   // stays valid when this one is closed. Nothing when the file has none.
   virtual std::unique_ptr<OpenFile> Duplicate() const { return nullptr; }

@@ -15,7 +15,9 @@ class Hasher {
  public:
   explicit Hasher(DigestKind kind);
   ~Hasher();
-  Hasher(const Hasher&) = delete;
+  // A copy carries on from the same point: a digest of a common prefix
+  // continued two ways.
+  Hasher(const Hasher& other);
   Hasher& operator=(const Hasher&) = delete;
 
   void Update(const void* bytes, std::size_t length);

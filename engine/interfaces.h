@@ -62,6 +62,9 @@ enum class Refusal {
   NotRegular,           // merge: a piece or the name file is not a regular file
   OutputInSet,          // merge: the output would be one of the set's files
   NoManifest,           // verify: the set has no checksum file
+  NoRecovery,           // split: these pieces make no recovery set
+  RepairDeclined,       // merge: the user did not want the pieces rebuilt
+  TooLittleRecovery,    // merge or repair: more is lost than the recovery files rebuild
 };
 
 // How an operation ended. A page compares it with Refused / Finished and,

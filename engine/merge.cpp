@@ -11,6 +11,8 @@
 #include "paths.h"
 #include "piece_set.h"
 #include "progress.h"
+#include "par2/io.h"
+#include "recovery.h"
 #include "set_writer.h"
 
 namespace fendrill {
@@ -27,6 +29,7 @@ struct CopyResult {
   std::uint64_t written = 0;
   bool addsUp = true;
   std::optional<std::uint64_t> firstBad;  // the first piece whose digest differs
+  std::vector<bool> whole;                // by piece: its digest matched
 };
 
 // One merge, step by step. Every check runs on the folders held from the
@@ -36,18 +39,33 @@ struct CopyResult {
 class Merger {
  public:
   explicit Merger(const MergeRequest& r)
-      : r_(r), set_(r.set), title_(r.set.pieceTitle), clock_(r.clock ? *r.clock : SystemClock()) {}
+      : r_(r), set_(r.set), title_(r.set.pieceTitle), clock_(r.clock ? *r.clock : SystemClock()), lengths_(r.set.lengths) {}
 
   MergeOutcome Run() {
     if (r_.outputName.empty()) return Refuse(Refusal::EmptyName, {Said::EmptyName});
     if (!r_.firstPiece) return Refuse(Refusal::NotHeld, {Said::NotHeld});
     outputPath_ = r_.outputStream ? r_.outputName : OutputPath(set_.folder, r_.outputName);
-    if (!CheckSetNow() || !CheckOutputTarget() || !CheckOutputNotInSet() || !LoadDigests()) return outcome_;
+    if (!CheckSetOrRepair() || !CheckOutputTarget() || !CheckOutputNotInSet()) return outcome_;
     if (r_.onChecked) r_.onChecked();
     if (asking_ && !AskToReplace()) return outcome_;
 
     StartProgress();
-    const CopyResult copied = CopyPieces();
+    CopyResult copied = CopyPieces();
+    // Damage only the copy's hashes saw: mended and joined again, when the
+    // recovery files can, the first output given up.
+    if (copied.firstBad && !r_.outputStream && copied.addsUp) {
+      output_.reset();
+      std::vector<bool> proven(copied.whole.begin(), copied.whole.end());
+      if (Repair(proven) == Repaired::Yes) {
+        if (!CheckSetNow() || !LoadDigests()) return outcome_;
+        progress_->Hide();
+        StartProgress();
+        copied = CopyPieces();
+      } else if (outcome_.refusal != Refusal::None) {
+        progress_->Hide();
+        return outcome_;
+      }
+    }
     const bool addsUp = copied.addsUp && !copied.firstBad;
     if (addsUp && output_) {
       // Replacing a file must not lose it to a crash that persists the
@@ -68,7 +86,8 @@ class Merger {
 
  private:
   bool Refused(Refusal why, const Report& report) {
-    r_.reporter.Tell(report);
+    if (holdReports_) held_ = report;
+    else r_.reporter.Tell(report);
     outcome_.refusal = why;
     return false;
   }
@@ -83,21 +102,108 @@ class Merger {
   // The set as it is now, not as discovery saw it. The folder stays held, so
   // no split starts in it while this merge reads.
   bool CheckSetNow() {
-    pieces_ = r_.files.OpenFolder(set_.folder);
+    if (!pieces_) pieces_ = r_.files.OpenFolder(set_.folder);
     const std::string chosenName = BaseName(set_.chosenPath);
-    scan_ = ScanPieceSet(*pieces_, title_, chosenName, r_.firstPiece->Length());
+    const std::uint64_t chosenLength = chosenRebuilt_ ? pieces_->Look(chosenName).length : r_.firstPiece->Length();
+    scan_ = ScanPieceSet(*pieces_, title_, chosenName, chosenLength);
     if (scan_.problem) return Refused(scan_.why, *scan_.problem);
-    const std::vector<std::uint64_t>& lengths = set_.lengths;
-    if (scan_.pieces.size() != lengths.size()) return Mismatch(std::min(scan_.pieces.size(), lengths.size()) + 1);
+    if (scan_.pieces.size() != lengths_.size()) return Mismatch(std::min(scan_.pieces.size(), lengths_.size()) + 1);
     // The held piece must be the one of that name in the folder now held: a
-    // folder replaced since discovery holds another set.
+    // folder replaced since discovery holds another set. A piece rebuilt
+    // here replaced the one held.
     const std::optional<FileIdentity> held = r_.firstPiece->Identity();
     const FolderEntry chosen = pieces_->Look(chosenName);
-    if (held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
+    if (!chosenRebuilt_ && held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
       return Refused(Refusal::NotHeld, {Said::NotHeld});
-    for (const std::uint64_t length : lengths) outcome_.expected += length;
+    outcome_.expected = 0;
+    for (const std::uint64_t length : lengths_) outcome_.expected += length;
     return true;
   }
+
+  // The set checked as it stands; when it falls short in a way recovery
+  // files mend (a piece missing, cut short or of another length), mended
+  // and checked again.
+  bool CheckSetOrRepair() {
+    holdReports_ = true;
+    const bool fine = CheckSetNow() && LoadDigests();
+    holdReports_ = false;
+    if (fine) return true;
+    const Said what = held_->what;
+    const bool mendable = what == Said::PieceMissing || what == Said::LengthMismatch || what == Said::DigestMismatch;
+    const Refusal why = outcome_.refusal;
+    outcome_.refusal = Refusal::None;
+    const Repaired repaired = mendable ? Repair({}) : Repaired::NoRecovery;
+    if (repaired == Repaired::Yes) return CheckSetNow() && LoadDigests();
+    if (repaired == Repaired::NoRecovery) return Refused(why, *held_);
+    return false;
+  }
+
+  enum class Repaired { Yes, NoRecovery, Refused };
+
+  // Rebuilds the set's lost and damaged pieces from its recovery files,
+  // written whole under hidden names and placed; `proven` marks pieces the
+  // copy found whole. Refused (told) when too much is lost or the user
+  // declined.
+  Repaired Repair(const std::vector<bool>& proven) {
+    const std::optional<std::vector<std::string>> digests =
+        scan_.manifest.kind == FolderEntry::Regular ? ReadManifest(*pieces_, title_) : std::nullopt;
+    bool asked = false;
+    if (proven.empty()) {
+      // Before the copy has proven anything, every piece at hand is first
+      // taken as whole, so none is read twice: a damaged one among them
+      // makes the rebuilt slices fail their checksums, and then every piece
+      // is checked. The copy's hashes check the rest.
+      const RecoveryCheck quick = CheckWithRecovery(*pieces_, title_, digests, std::vector<bool>(1 << 16, true), r_.stop);
+      if (!quick.usable) return Repaired::NoRecovery;
+      if (!quick.lostPieces.empty() && quick.Repairable()) {
+        if (!AskToRepair(quick, asked)) return Repaired::Refused;
+        try {
+          Rebuild(quick);
+          return Repaired::Yes;
+        } catch (const par2::Par2Error&) {
+          // A piece taken as whole was not.
+        }
+      }
+    }
+    const RecoveryCheck check = CheckWithRecovery(*pieces_, title_, digests, proven, r_.stop);
+    if (!check.usable || check.lostPieces.empty()) return Repaired::NoRecovery;
+    if (!check.Repairable()) {
+      Refused(Refusal::TooLittleRecovery, {.what = Said::TooLittleRecovery,
+                                           .lost = check.lostPieces.size(),
+                                           .rebuildable = check.rebuildable});
+      return Repaired::Refused;
+    }
+    if (!AskToRepair(check, asked)) return Repaired::Refused;
+    Rebuild(check);
+    return Repaired::Yes;
+  }
+
+  // False when the user declined; asked once at most.
+  bool AskToRepair(const RecoveryCheck& check, bool& asked) {
+    if (!r_.askBeforeRepair || asked) return true;
+    asked = true;
+    const bool yes = r_.reporter.Ask({Question::RepairFirst, PieceList(check.lostPieces)});
+    ThrowIfStopped(r_.stop);
+    if (!yes) outcome_.refusal = Refusal::RepairDeclined;
+    return yes;
+  }
+
+  void Rebuild(const RecoveryCheck& check) {
+    // Rebuilt pieces take the set's permissions.
+    std::optional<unsigned> mode;
+    for (const auto& p : scan_.pieces)
+      if (p.kind == FolderEntry::Regular) { mode = p.mode; break; }
+    SetWriter writer(r_.files.OpenFolder(set_.folder), title_, mode);
+    outcome_.rebuilt = RebuildPieces(writer, title_, check, r_.stop);
+    const std::string chosenName = BaseName(set_.chosenPath);
+    for (const std::uint64_t k : outcome_.rebuilt)
+      if (PieceName(title_, k) == chosenName) chosenRebuilt_ = true;
+    lengths_.clear();
+    for (std::uint64_t k = 1; k <= check.pieceCount; ++k) lengths_.push_back(pieces_->Look(PieceName(title_, k)).length);
+    r_.reporter.Tell({Said::PiecesRebuilt, PieceList(outcome_.rebuilt)});
+  }
+
+  std::string PieceList(const std::vector<std::uint64_t>& pieces) const { return fendrill::PieceList(title_, pieces); }
 
   // The output's folder, held, and what its name holds now: a folder or a
   // special file is an error, a regular file a question.
@@ -148,7 +254,8 @@ class Merger {
     } else {
       own = outputFolder_ == pieces_.get() &&
             (IsPieceNameOf(outputName_, title_) || outputName_ == NameFileName(title_) ||
-             outputName_ == SelfMergeFileName(title_) || outputName_ == ManifestFileName(title_));
+             outputName_ == SelfMergeFileName(title_) || outputName_ == ManifestFileName(title_) ||
+             IsRecoveryFileOf(outputName_, title_));
       // Under a name a split of the set writes under, or in one of its
       // folders, the next split would take the file for its own.
       const std::string setFolder = AbsolutePath(set_.folder);
@@ -162,7 +269,8 @@ class Merger {
     if (!own && identity) {
       const auto same = [&](const FolderEntry& e) { return e.kind != FolderEntry::Missing && e.identity == *identity; };
       own = std::any_of(scan_.pieces.begin(), scan_.pieces.end(), same) || same(scan_.nameFile) ||
-            same(scan_.batch) || same(scan_.manifest);
+            same(scan_.batch) || same(scan_.manifest) ||
+            std::any_of(scan_.recovery.begin(), scan_.recovery.end(), [&](const auto& r) { return same(r.second); });
     }
     if (own) return Refused(Refusal::OutputInSet, {Said::OutputInSet});
     return true;
@@ -170,10 +278,11 @@ class Merger {
 
   // The checksum file's digests, one for each piece, when the set has one.
   bool LoadDigests() {
+    digests_.reset();
     if (scan_.manifest.kind != FolderEntry::Regular) return true;
     digests_ = ReadManifest(*pieces_, title_);
     if (!digests_) return Refused(Refusal::Mismatch, {Said::ManifestUnreadable});
-    const std::size_t count = set_.lengths.size();
+    const std::size_t count = lengths_.size();
     if (digests_->size() > count) return Refused(Refusal::Incomplete, {Said::PieceMissing, PieceName(title_, count + 1)});
     if (digests_->size() < count)
       return Refused(Refusal::Mismatch, {Said::DigestMismatch, PieceName(title_, digests_->size() + 1)});
@@ -189,7 +298,7 @@ class Merger {
   }
 
   void StartProgress() {
-    progress_.emplace(r_.progress, set_.lengths.size(), outcome_.expected, r_.stop);
+    progress_.emplace(r_.progress, lengths_.size(), outcome_.expected, r_.stop);
     progress_->Start(Text(texts::kMergeProgressStart));
   }
 
@@ -205,7 +314,7 @@ class Merger {
   // not opened again.
   OpenFile& OpenPiece(std::uint64_t k, std::unique_ptr<OpenFile>& opened) {
     const std::string name = PieceName(title_, k);
-    if (name == BaseName(set_.chosenPath)) {
+    if (name == BaseName(set_.chosenPath) && !chosenRebuilt_) {
       r_.firstPiece->Rewind();
       return *r_.firstPiece;
     }
@@ -217,7 +326,7 @@ class Merger {
   }
 
   CopyResult CopyPieces() {
-    const std::vector<std::uint64_t>& lengths = set_.lengths;
+    const std::vector<std::uint64_t>& lengths = lengths_;
     CopyBuffer buffer(static_cast<std::size_t>(std::clamp<std::uint64_t>(outcome_.expected, 1, kCopyBufferSize)));
     if (!r_.outputStream) CreateOutput();
     OpenFile& sink = r_.outputStream ? *r_.outputStream : *output_;
@@ -256,8 +365,10 @@ class Merger {
     if (digests_) {
       const std::vector<std::string> got = hashes.Wait();
       ThrowIfStopped(r_.stop);
-      for (std::size_t i = 0; i < got.size() && !result.firstBad; ++i)
-        if (got[i] != (*digests_)[i]) result.firstBad = i + 1;
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        result.whole.push_back(got[i] == (*digests_)[i]);
+        if (!result.whole.back() && !result.firstBad) result.firstBad = i + 1;
+      }
     }
     return result;
   }
@@ -276,6 +387,11 @@ class Merger {
   const PieceSetInfo& set_;
   const std::string& title_;
   Clock& clock_;
+  // The pieces' lengths: discovery's, then the set's after a repair.
+  std::vector<std::uint64_t> lengths_;
+  bool holdReports_ = false;
+  std::optional<fendrill::Report> held_;
+  bool chosenRebuilt_ = false;
   MergeOutcome outcome_;
   std::string outputPath_;
   std::string outputName_;

@@ -42,12 +42,16 @@ struct MergeRequest {
   // Called once every check has passed, before the output is made: the
   // moment another program would have to act to change what the checks saw.
   std::function<void()> onChecked = {};
+  // A set with lost or damaged pieces and recovery files that rebuild them
+  // is mended before it is joined; when set, the user is asked first.
+  bool askBeforeRepair = false;
 };
 
 struct MergeOutcome : OperationOutcome {
   std::uint64_t expected = 0;  // the pieces' lengths when discovered
   std::uint64_t written = 0;   // bytes actually copied
   std::string outputPath;      // full path of the merged file
+  std::vector<std::uint64_t> rebuilt;  // pieces rebuilt from recovery files
 };
 
 // Refused when a check stopped it before anything was written: empty name,

@@ -1,5 +1,7 @@
 #include "piece_set.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string_view>
 
@@ -120,6 +122,25 @@ bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint6
   if (n == 0 || PieceName(title, n) != name) return false;
   if (number) *number = n;
   return true;
+}
+
+std::string RecoveryIndexName(const std::string& title) { return title + ".par2"; }
+
+bool IsRecoveryFileOf(const std::string& name, const std::string& title) {
+  if (name == RecoveryIndexName(title)) return true;
+  // "<title>.vol<first>+<count>.par2", the numbers in any width.
+  const std::string head = title + ".vol";
+  constexpr std::string_view kTail = ".par2";
+  if (name.size() <= head.size() + kTail.size() || name.compare(0, head.size(), head) != 0 ||
+      name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
+    return false;
+  const std::string_view middle = std::string_view(name).substr(head.size(), name.size() - head.size() - kTail.size());
+  const std::size_t plus = middle.find('+');
+  if (plus == std::string_view::npos || plus == 0 || plus + 1 == middle.size()) return false;
+  const auto digits = [](std::string_view v) {
+    return std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(middle.substr(0, plus)) && digits(middle.substr(plus + 1));
 }
 
 bool IsUsableName(const std::string& utf8) {

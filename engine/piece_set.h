@@ -20,6 +20,12 @@ std::string ManifestFileName(const std::string& title);
 // Whether `name` is piece number `*number` of `title` in its one written
 // form ("t.007", not "t.7" or "t.0007").
 bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint64_t* number = nullptr);
+// Whether `name` is one of `title`'s recovery files: "<title>.par2" or a
+// volume "<title>.vol<first>+<count>.par2", numbers of any width (as other
+// PAR2 tools name theirs for the same pieces).
+bool IsRecoveryFileOf(const std::string& name, const std::string& title);
+// "<title>.par2": the recovery files' index, and the base of the volumes.
+std::string RecoveryIndexName(const std::string& title);
 
 // The longest line the Windows command interpreter takes.
 inline constexpr std::size_t kLongestCommandLine = 8191;

@@ -7,28 +7,6 @@
 
 namespace fendrill {
 
-namespace {
-
-bool AllDigits(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// "<title>.par2" and "<title>.vol<k>+<n>.par2": the recovery files a set may
-// carry.
-bool IsRecoveryNameOf(const std::string& name, const std::string& title) {
-  if (name == title + ".par2") return true;
-  const std::string head = title + ".", tail = ".par2";
-  if (name.size() < head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
-      name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-    return false;
-  const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
-  if (middle.rfind("vol", 0) != 0) return false;
-  const auto plus = middle.find('+');
-  return plus != std::string::npos && AllDigits(middle.substr(3, plus - 3)) && AllDigits(middle.substr(plus + 1));
-}
-
-}  // namespace
-
 std::string StagingFolderName(const std::string& title) { return "." + title + ".parts"; }
 std::string OlderSetFolderName(const std::string& title) { return "." + title + ".older"; }
 std::string PlacingMarkerName(const std::string& title) { return "." + title + ".placing"; }
@@ -39,7 +17,7 @@ bool IsWritersName(const std::string& name, const std::string& title) {
 
 bool IsSetFileOf(const std::string& name, const std::string& title) {
   return IsPieceNameOf(name, title) || name == NameFileName(title) || name == SelfMergeFileName(title) ||
-         name == ManifestFileName(title) || IsRecoveryNameOf(name, title);
+         name == ManifestFileName(title) || IsRecoveryFileOf(name, title);
 }
 
 std::unique_ptr<SetWriter> SetWriter::Open(FileService& files, const std::string& path, const std::string& title,
@@ -138,6 +116,20 @@ void SetWriter::PlaceAll() {
   } catch (const FileError&) {
     // The set is whole; leftovers in the writer's folders mean nothing to
     // a merge.
+  }
+}
+
+void SetWriter::PlaceOverOwnNames() {
+  Folder& staging = Staging();
+  while (!parts_.empty()) {
+    staging.MoveTo(parts_.front(), *folder_, parts_.front(), Shown(parts_.front()));
+    parts_.erase(parts_.begin());
+  }
+  try {
+    staging_.reset();
+    folder_->RemoveSubfolder(StagingFolderName(title_));
+  } catch (const FileError&) {
+    // The pieces are in place; the next split removes the empty folder.
   }
 }
 

@@ -76,6 +76,10 @@ class SetWriter {
   // as described above. On a failure the older set is back as it was, and
   // the error is raised.
   void PlaceAll();
+  // Puts only the new files in place, each over the file of its name,
+  // leaving the set's other files where they are: pieces rebuilt from the
+  // recovery files, which hold the bytes the set had.
+  void PlaceOverOwnNames();
   // Removes every part not yet placed.
   void Discard();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "checksum_file.h"
@@ -12,6 +13,7 @@
 #include "operation_log.h"
 #include "paths.h"
 #include "piece_set.h"
+#include "par2/io.h"
 #include "progress.h"
 #include "set_writer.h"
 
@@ -62,6 +64,14 @@ class Splitter {
     }
     try {
       WriteSet();
+    } catch (const par2::Par2Error&) {
+      // Only the recovery files' layout refuses, before anything is placed.
+      hashes_.reset();
+      set_->Discard();
+      set_.reset();
+      if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
+      progress_->Hide();
+      return Refuse(Refusal::NoRecovery, Said::NoRecovery);
     } catch (...) {
       // A file error or a stop: nothing this split wrote may stay, and no
       // hash job may still be reading it.
@@ -85,6 +95,7 @@ class Splitter {
     outcome_.bytesAddUp = success_;
     outcome_.pieceCount = count_;
     outcome_.selfMergeWritten = batchWritten_;
+    outcome_.recoveryFiles = recoveryFiles_;
     outcome_.folder = folder_;
     return outcome_;
   }
@@ -137,7 +148,17 @@ class Splitter {
   // behind its writer.
   void StartHashes() {
     if (!r_.writeManifest) return;
-    hashes_ = std::make_unique<HashPool>(0, r_.stop);
+    // The recovery data, when asked for, is computed from the same bytes;
+    // it makes each piece's pass a few times the work, so every core hashes.
+    RangeBytesHook alsoRecovery;
+    unsigned threads = 0;
+    if (recovery_) {
+      alsoRecovery = [this](std::size_t job, std::uint64_t, std::span<const char> bytes) {
+        if (job < recovery_->PieceCount()) recovery_->Feed(job + 1, bytes);
+      };
+      threads = std::max(1u, std::thread::hardware_concurrency());
+    }
+    hashes_ = std::make_unique<HashPool>(threads, r_.stop, std::move(alsoRecovery));
     if (!r_.streamed) hashSource_ = source_.Duplicate();
   }
 
@@ -194,16 +215,22 @@ class Splitter {
     }
     // A stream's length is what was read of it.
     success_ = r_.streamed || lastRead + (count_ - 1) * pieceSize_ == total_;
+    lastLength_ = lastRead;
     return FinishHashes();
   }
 
   void WriteSet() {
+    // A source of known length fixes the recovery set before the first
+    // piece, so the checksum pass computes the recovery data as it reads.
+    if (r_.recovery && !r_.streamed && r_.writeManifest)
+      recovery_.emplace(source_, title_, total_, pieceSize_, r_.recovery, r_.stop);
     const std::vector<std::string> digests = WritePieces();
     ThrowIfStopped(r_.stop);
     if (!success_) {
       set_->Discard();
       return;
     }
+    if (r_.recovery) WriteRecovery();
     set_->Create(NameFileName(title_))->Write(EncodeStoredName(r_.sourceName));
 
     std::optional<std::string> line;
@@ -228,6 +255,19 @@ class Splitter {
   // the new one only once the new one is whole.
   void PlaceSet() { set_->PlaceAll(); }
 
+  // Computed on the checksum pass when the source's length was known;
+  // otherwise from the pieces, just written and so in the page cache.
+  void WriteRecovery() {
+    progress_->Start(Text(texts::kSplitProgressRecovery));
+    if (recovery_ && recovery_->PieceCount() == count_) {
+      recoveryFiles_ = recovery_->Finish(*set_);
+      return;
+    }
+    std::vector<std::uint64_t> lengths(static_cast<std::size_t>(count_), pieceSize_);
+    lengths.back() = lastLength_;
+    recoveryFiles_ = WriteRecoveryFiles(*set_, title_, lengths, r_.recovery, r_.stop);
+  }
+
   const SplitRequest& r_;
   OpenFile& source_;
   Clock& clock_;
@@ -237,6 +277,9 @@ class Splitter {
   std::string title_;
   std::string folder_;
   bool madeFolder_ = false;
+  std::uint64_t lastLength_ = 0;
+  std::vector<std::string> recoveryFiles_;
+  std::optional<SplitRecovery> recovery_;
   std::unique_ptr<SetWriter> set_;
   std::optional<ProgressReporter> progress_;
   std::unique_ptr<HashPool> hashes_;

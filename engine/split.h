@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "clock.h"
 #include "file_service.h"
 #include "interfaces.h"
+#include "recovery.h"
 #include "stop.h"
 #include "talk_back.h"
 
@@ -47,6 +49,8 @@ struct SplitRequest {
   bool createBatch = false;
   // The set's checksum file, <title>.sha256.
   bool writeManifest = true;
+  // Recovery files to write with the pieces; none by default.
+  RecoveryRequest recovery = {};
   // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
   Reporter& reporter;
@@ -60,6 +64,7 @@ struct SplitRequest {
 struct SplitOutcome : OperationOutcome {
   std::uint64_t pieceCount = 0;
   bool selfMergeWritten = false;
+  std::vector<std::string> recoveryFiles;  // names, in the pieces folder
   std::string folder;  // full path of the pieces folder
 };
 

@@ -3,6 +3,7 @@
 // terminal), so the engine holds no finished sentence and no box caption.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,15 @@ enum class Said {
   ChangedDuring,       // merge: a piece changed while it was copied
   SelfMergeUnsafeName, // split: no self-merge file, the name cannot be quoted
   SelfMergeTooLong,    // split: no self-merge file, its line would be too long
+  NoRecovery,          // split: the pieces are too many for recovery files of that kind
+  // Recovery files: `name` lists the pieces concerned, `lost` counts the
+  // pieces lost or damaged, `rebuildable` how many of them the recovery
+  // files rebuild.
+  PiecesRebuilt,       // merge or repair: `name` were rebuilt from the recovery files
+  TooLittleRecovery,   // merge or repair: refused, too little recovery for what is lost
+  Repairable,          // verify: the damage can be mended
+  NothingToRepair,     // repair: every piece is whole
+  NoRecoveryFiles,     // repair: the set has no usable recovery files
   // How an operation ended.
   SplitSucceeded,
   SplitFailed,
@@ -51,11 +61,14 @@ struct Report {
   bool toStream = false;
   // CannotOpen: the path and the system's reason.
   std::optional<FileError> error = {};
+  std::uint64_t lost = 0, rebuildable = 0;
 };
 
 // A question the user answers yes or no.
 struct Question {
-  enum Kind { ReplaceOutput };  // `name`: the output as the user typed it
+  // ReplaceOutput: `name` is the output as the user typed it. RepairFirst:
+  // `name` lists the lost or damaged pieces, which recovery files rebuild.
+  enum Kind { ReplaceOutput, RepairFirst };
   Kind kind;
   std::string name;
 };

@@ -4,6 +4,7 @@
 #include "hash_pool.h"
 #include "paths.h"
 #include "piece_set.h"
+#include "recovery.h"
 
 namespace fendrill {
 
@@ -39,6 +40,17 @@ std::vector<std::string> HashPieces(Folder& folder, const std::string& title, st
   return got;
 }
 
+// What the recovery files would make of a set that falls short, told.
+void TellRepair(Folder& folder, const std::string& title, const std::optional<std::vector<std::string>>& digests,
+                const std::vector<bool>& proven, Reporter& reporter, const StopSignal* stop, VerifyOutcome& result) {
+  const RecoveryCheck check = CheckWithRecovery(folder, title, digests, proven, stop);
+  if (!check.usable || check.lostPieces.empty()) return;
+  result.hasRecovery = true;
+  result.repairable = check.Repairable();
+  if (result.repairable) reporter.Tell({Said::Repairable, PieceList(title, check.lostPieces)});
+  else reporter.Tell({.what = Said::TooLittleRecovery, .lost = check.lostPieces.size(), .rebuildable = check.rebuildable});
+}
+
 }  // namespace
 
 VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, Reporter& reporter,
@@ -47,13 +59,23 @@ VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, Report
   const std::string& title = set.pieceTitle;
   const std::uint64_t chosenLength = set.lengths.empty() ? 0 : folder->Look(BaseName(set.chosenPath)).length;
   const SetScan scan = ScanPieceSet(*folder, title, BaseName(set.chosenPath), chosenLength);
-  if (scan.problem) return Refused(reporter, scan.why, *scan.problem);
-  if (scan.manifest.kind != FolderEntry::Regular) return Refused(reporter, Refusal::NoManifest, {Said::NoManifest});
-  const auto digests = ReadManifest(*folder, title);
+  const bool hasManifest = scan.manifest.kind == FolderEntry::Regular;
+  const auto digests = hasManifest ? ReadManifest(*folder, title) : std::nullopt;
+  const auto shortOfPieces = [&](Refusal why, const Report& report) {
+    VerifyOutcome result = Refused(reporter, why, report);
+    TellRepair(*folder, title, digests, {}, reporter, stop, result);
+    return result;
+  };
+  if (scan.problem) {
+    const Said what = scan.problem->what;
+    if (what == Said::PieceMissing || what == Said::LengthMismatch) return shortOfPieces(scan.why, *scan.problem);
+    return Refused(reporter, scan.why, *scan.problem);
+  }
+  if (!hasManifest) return Refused(reporter, Refusal::NoManifest, {Said::NoManifest});
   if (!digests) return Refused(reporter, Refusal::Mismatch, {Said::ManifestUnreadable});
   const std::size_t count = scan.pieces.size();
   if (digests->size() > count)
-    return Refused(reporter, Refusal::Incomplete, {Said::PieceMissing, PieceName(title, count + 1)});
+    return shortOfPieces(Refusal::Incomplete, {Said::PieceMissing, PieceName(title, count + 1)});
   const std::vector<std::string> got = HashPieces(*folder, title, digests->size(), stop);
 
   VerifyOutcome result;
@@ -62,6 +84,9 @@ VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, Report
     if (i >= got.size() || got[i] != (*digests)[i]) {
       result.firstBad = i + 1;
       reporter.Tell({Said::DigestMismatch, PieceName(title, i + 1)});
+      std::vector<bool> proven;
+      for (std::size_t j = 0; j < got.size(); ++j) proven.push_back(got[j] == (*digests)[j]);
+      TellRepair(*folder, title, digests, proven, reporter, stop, result);
       return result;
     }
   }

@@ -19,11 +19,17 @@ struct VerifyOutcome {
   // Every piece was hashed; firstBad is the first that did not match.
   bool finished = false;
   std::uint64_t firstBad = 0;
+  // The set is damaged or incomplete and its recovery files rebuild it.
+  bool repairable = false;
+  // It has recovery files that hold for its pieces.
+  bool hasRecovery = false;
 };
 
 // Checks a set against its checksum file without joining it; the pieces are
 // hashed side by side. A refusal or the first damaged piece is told to the
-// reporter, a whole set concluded (VerifySucceeded). Raises FileError, and
+// reporter, a whole set concluded (VerifySucceeded). A damaged or incomplete
+// set with recovery files is told repairable (Repairable) or not
+// (TooLittleRecovery) as well. Raises FileError, and
 // OperationStopped when the stop is requested, also while the pieces are
 // being hashed.
 VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, Reporter& reporter,

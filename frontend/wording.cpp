@@ -36,6 +36,14 @@ std::string Words(const Report& r) {
     case Said::ChangedDuring: return Text(r.toStream ? texts::kMergeChangedDuringStream : texts::kMergeChangedDuring);
     case Said::SelfMergeUnsafeName: return Text(texts::kSelfMergeUnsafeName);
     case Said::SelfMergeTooLong: return Text(texts::kSelfMergeTooLong);
+    case Said::NoRecovery: return Text(texts::kSplitNoRecovery);
+    case Said::PiecesRebuilt: return Between(texts::kRepairedPrefix, r.name, texts::kRepairedSuffix);
+    case Said::TooLittleRecovery:
+      return Text(texts::kTooLittleRecoveryLost) + std::to_string(r.lost) + Text(texts::kTooLittleRecoveryCan) +
+             std::to_string(r.rebuildable) + Text(texts::kTooLittleRecoverySuffix);
+    case Said::Repairable: return Between(texts::kRepairablePrefix, r.name, texts::kRepairableSuffix);
+    case Said::NothingToRepair: return Text(texts::kNothingToRepair);
+    case Said::NoRecoveryFiles: return Text(texts::kNoRecoveryFiles);
     case Said::SplitSucceeded: return Text(texts::kSplitSucceeded);
     case Said::SplitFailed: return Text(texts::kSplitFailed);
     case Said::MergeSucceeded: return Text(texts::kMergeSucceeded);
@@ -48,6 +56,7 @@ std::string Words(const Report& r) {
 std::string Words(const Question& q) {
   switch (q.kind) {
     case Question::ReplaceOutput: return Between(texts::kMergeReplacePrefix, q.name, texts::kMergeReplaceSuffix);
+    case Question::RepairFirst: return Between(texts::kRepairFirstPrefix, q.name, texts::kRepairFirstSuffix);
   }
   return {};
 }

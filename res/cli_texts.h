@@ -23,6 +23,7 @@ inline constexpr std::string_view kCliUsage =
     "  info FIRST_PIECE                显示一组子文件的情况\n"
     "  merge [选项] FIRST_PIECE        合并一组子文件\n"
     "  verify FIRST_PIECE              按校验文件 (.sha256) 核对一组子文件\n"
+    "  repair FIRST_PIECE              用恢复文件 (.par2) 修复丢失或损坏的子文件，不合并\n"
     "\n"
     "  --help      显示本说明；fendrill-cli <命令> --help 显示该命令的说明\n"
     "  --version   显示版本号\n"
@@ -56,6 +57,10 @@ inline constexpr std::string_view kCliSplitUsage =
     "      --no-checksum      不创建校验文件 (.sha256)。在 XFS、btrfs 等共享数据块的\n"
     "                         文件系统上，子文件大小是块大小 (通常 4KB) 的整数倍时，\n"
     "                         这样分割、合并都几乎立即完成\n"
+    "  -r, --recovery=N       同时创建恢复文件 (PAR2 格式: FILE.par2 和 FILE.vol*.par2)，\n"
+    "                         任意 N 个子文件丢失或损坏时都能修复；每个恢复块和子文件一样大\n"
+    "      --recovery=P%      恢复数据为子文件总量的 P%，分成较小的块，许多子文件\n"
+    "                         各有少量损坏时也能修复 (P 为 1 到 100)\n"
     "      --quiet            不显示进度；成功时什么也不输出，出错时仍在标准错误上说明\n"
     "      --help             显示本说明\n"
     "\n"
@@ -66,6 +71,8 @@ inline constexpr std::string_view kCliUnknownCommand = "未知命令: ";
 inline constexpr std::string_view kCliUnknownOption = "未知选项: ";
 inline constexpr std::string_view kCliNoValueTaken = "选项不带参数: ";
 inline constexpr std::string_view kCliBadSize = "无法识别的子文件大小: ";
+// --recovery takes a count of pieces (1 to 32768) or a percentage (1% to 100%).
+inline constexpr std::string_view kCliBadRecovery = "无法识别的恢复文件数量 (应为 1 到 32768 的整数，或 1% 到 100%): ";
 // A size whose number is past the largest the size field takes.
 inline constexpr std::string_view kCliSizeTooLarge = "子文件大小超出上限 (数字最大 2147483647，G 时最大 2097151): ";
 inline constexpr std::string_view kCliMissingArguments = "参数不足";
@@ -92,6 +99,7 @@ inline constexpr std::string_view kCliInfoUsage =
     "  共找到子文件   找到的子文件个数 (从 .002 起找到第一个缺号为止)\n"
     "  文件大小       合并后文件的大小 (字节)\n"
     "  合并后文件名   名字文件 (.duv) 给出的文件名 (没有名字文件时不显示)\n"
+    "  恢复文件       每个恢复文件 (.par2) 一行 (没有时不显示)\n"
     "\n"
     "选项:\n"
     "  --help    显示本说明\n"
@@ -124,6 +132,7 @@ inline constexpr std::string_view kCliVerifyUsage =
     "用法: fendrill-cli verify FIRST_PIECE\n"
     "\n"
     "按校验文件 (.sha256) 核对 FIRST_PIECE 所在的这组子文件，不合并。\n"
+    "有子文件丢失或损坏而这组子文件带有恢复文件 (.par2) 时，同时说明能否修复。\n"
     "\n"
     "选项:\n"
     "  --help    显示本说明\n"
@@ -131,10 +140,26 @@ inline constexpr std::string_view kCliVerifyUsage =
     "退出状态: 0 全部相符; 1 没有校验文件或这组子文件不能使用; 2 用法错误;\n"
     "          3 文件操作失败; 4 有子文件与校验值不符\n";
 
+inline constexpr std::string_view kCliRepairUsage =
+    "用法: fendrill-cli repair FIRST_PIECE\n"
+    "\n"
+    "用恢复文件 (FILE.par2、FILE.vol*.par2，由 split --recovery 或其他 PAR2 程序为同一组\n"
+    "子文件生成) 重建 FIRST_PIECE 所在的这组子文件中丢失或损坏的子文件，不合并。\n"
+    "重建的子文件先写入隐藏文件，全部完成后才替换原有的子文件；恢复数据不够时\n"
+    "什么也不写。\n"
+    "\n"
+    "选项:\n"
+    "  --help    显示本说明\n"
+    "\n"
+    "退出状态: 0 已修复或不需要修复; 1 没有可用的恢复文件、恢复数据不够或这组子文件正在被写入;\n"
+    "          2 用法错误; 3 文件操作失败;\n"
+    "          128+N 被信号 N (SIGINT、SIGTERM、SIGHUP) 停止，这组子文件保持原样\n";
+
 inline constexpr std::string_view kCliInfoFirstPiece = "第一个子文件";
 inline constexpr std::string_view kCliInfoCount = "共找到子文件";
 inline constexpr std::string_view kCliInfoTotal = "文件大小";
 inline constexpr std::string_view kCliInfoName = "合并后文件名";
+inline constexpr std::string_view kCliInfoRecovery = "恢复文件";
 // Before the time the terminal's bar expects the work to take still.
 inline constexpr std::string_view kCliTimeLeft = "剩余 ";
 inline constexpr std::string_view kCliMissingValue = "选项缺少参数: ";

@@ -22,6 +22,7 @@ inline constexpr std::string_view kSplitPieceLarger = "子文件比原文件大�
 inline constexpr std::string_view kSplitTooManyPieces = "子文件太小，子文件总数应少于1000";
 inline constexpr std::string_view kSplitProgressStart = "正在分割...";
 inline constexpr std::string_view kSplitProgressPiece = "正在分割生成 ";
+inline constexpr std::string_view kSplitProgressRecovery = "正在生成恢复文件...";
 inline constexpr std::string_view kSplitSucceeded = "分割成功";
 inline constexpr std::string_view kSplitFailed = "分割未成功";
 inline constexpr std::string_view kSelfMergeUnsafeName =
@@ -123,6 +124,26 @@ inline constexpr std::string_view kMergeChangedDuringStream =
 inline constexpr std::string_view kMergeStreamNotOriginal = "已经写到标准输出的内容不是原文件。";
 // An output name taken by a device, a FIFO or a link to one, or in /dev.
 inline constexpr std::string_view kMergeNotRegularOutput = "不是普通文件，不能替换";
+// Recovery files (PAR2). Piece names are joined with kPieceListSeparator.
+inline constexpr std::string_view kPieceListSeparator = "、";
+inline constexpr std::string_view kSplitNoRecovery =
+    "这组子文件无法生成这种恢复文件（恢复块数超出 PAR2 格式的上限），请换一个恢复数量。未进行分割。";
+inline constexpr std::string_view kRepairedPrefix = "已用恢复文件修复子文件 ";
+inline constexpr std::string_view kRepairedSuffix = "，这组子文件已完整。";
+// "这组子文件有 N 个子文件丢失或损坏，恢复文件只能修复其中 M 个…"
+inline constexpr std::string_view kTooLittleRecoveryLost = "这组子文件有 ";
+inline constexpr std::string_view kTooLittleRecoveryCan = " 个子文件丢失或损坏，恢复文件只能修复其中 ";
+inline constexpr std::string_view kTooLittleRecoverySuffix = " 个，无法修复。没有写入任何文件。";
+// verify: "子文件 X、Y 丢失或损坏，可以用恢复文件修复。"
+inline constexpr std::string_view kRepairablePrefix = "子文件 ";
+inline constexpr std::string_view kRepairableSuffix = " 丢失或损坏，可以用恢复文件修复。";
+inline constexpr std::string_view kNothingToRepair = "这组子文件完好，不需要修复。";
+inline constexpr std::string_view kNoRecoveryFiles = "这组子文件没有可用的恢复文件，无法修复。";
+// The window asks before rebuilding pieces ahead of a merge.
+inline constexpr std::string_view kRepairFirstPrefix = "子文件 ";
+inline constexpr std::string_view kRepairFirstSuffix = " 丢失或损坏，可以用恢复文件修复。要先修复再合并吗？";
+inline constexpr std::string_view kRepairProgressStart = "正在用恢复文件修复...";
+
 // A reason the C library has no text for in the user's language: the errno
 // name and number follow.
 inline constexpr std::string_view kErrnoUnknownReason = "系统错误 ";

@@ -47,6 +47,7 @@ inline constexpr int kUnit = 1030;
 inline constexpr int kExpectedCount = 1031;
 inline constexpr int kStart = 1032;
 inline constexpr int kShowProgress = 1033;
+inline constexpr int kCreateRecovery = 1034;
 
 inline constexpr std::string_view kUnitItems[] = {texts::kUnitKB, texts::kUnitMB, texts::kUnitByte};
 
@@ -78,6 +79,10 @@ inline constexpr Control kControls[] = {
      .styles = kFlat},
     {.id = kShowProgress, .kind = Kind::CheckBox, .x = 213, .y = 63, .width = 60, .height = 9,
      .text = texts::kSplitShowProgress, .styles = kFlat},
+    // Added in the free space between the browse and start buttons; no
+    // other control moved for it.
+    {.id = kCreateRecovery, .kind = Kind::CheckBox, .x = 206, .y = 26, .width = 78, .height = 9,
+     .text = texts::kSplitCreateRecovery, .styles = kFlat},
     {.kind = Kind::GroupBox, .x = 7, .y = 88, .width = 277, .height = 39},
     {.kind = Kind::Label, .x = 17, .y = 98, .width = 256, .height = 25, .text = texts::kSplitHelp,
      .styles = kNoWordWrap},

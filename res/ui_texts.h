@@ -34,6 +34,8 @@ inline constexpr std::string_view kSplitPieceCount = "子文件个数";
 inline constexpr std::string_view kSplitStart = "开始分割";
 inline constexpr std::string_view kSplitShowProgress = "显示分割进度";
 inline constexpr std::string_view kSplitCreateBatch = "创建自合并文件";
+// One recovery piece: any one lost or damaged piece can be rebuilt.
+inline constexpr std::string_view kSplitCreateRecovery = "同时生成恢复文件";
 inline constexpr std::string_view kSplitHelp =
     "1.分割后子文件存放在下一级目录“子文件”下\n"
     "2.子文件名与原文件相同，扩展名为001,002,...\n"

@@ -102,6 +102,7 @@ void CMergePage::OnStartMerge() {
           .reporter = sinks.reporter,
           .log = sinks.log,
           .stop = sinks.stop,
+          .askBeforeRepair = true,
       };
       return static_cast<OperationOutcome>(MergePieces(request));
     });

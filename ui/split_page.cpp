@@ -44,9 +44,11 @@ void CSplitPage::UpdateData(bool fromControls) {
   if (fromControls) {
     m_bCreateBatch = IsChecked(split::kCreateBatch);
     m_bShowProgress = IsChecked(split::kShowProgress);
+    m_bCreateRecovery = IsChecked(split::kCreateRecovery);
   } else {
     SetChecked(split::kCreateBatch, m_bCreateBatch);
     SetChecked(split::kShowProgress, m_bShowProgress);
+    SetChecked(split::kCreateRecovery, m_bCreateRecovery);
   }
 }
 
@@ -106,6 +108,8 @@ void CSplitPage::OnStartSplit() {
           .sourceName = m_strSourceName,
           .pieceSize = PieceSizeBytes(sizeValue, unit),
           .createBatch = m_bCreateBatch,
+          // One recovery piece: any one lost or damaged piece comes back.
+          .recovery = m_bCreateRecovery ? RecoveryRequest{RecoveryRequest::Pieces, 1} : RecoveryRequest{},
           .progress = sinks.progress,
           .reporter = sinks.reporter,
           .log = sinks.log,

@@ -46,6 +46,7 @@ class CSplitPage : public CLayoutDialog {
   OperationLog& m_log;
   COperationRunner& m_runner;
   bool m_bCreateBatch = false;
+  bool m_bCreateRecovery = false;
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileSource;
   std::string m_strSourceName;

@@ -24,6 +24,11 @@ struct Hasher::State {
 };
 
 Hasher::Hasher(DigestKind kind) : state_(std::make_unique<State>(kind)) {}
+
+Hasher::Hasher(const Hasher& other)
+    : state_(std::make_unique<State>(other.state_->md == EVP_md5() ? DigestKind::kMd5 : DigestKind::kSha256)) {
+  if (EVP_MD_CTX_copy_ex(state_->ctx, other.state_->ctx) != 1) throw std::bad_alloc();
+}
 Hasher::~Hasher() = default;
 
 void Hasher::Update(const void* bytes, std::size_t length) {

@@ -172,6 +172,18 @@ class PosixFile : public OpenFile {
     }
   }
 
+  void WriteAt(std::uint64_t offset, std::span<const char> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(path_);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
   std::uint64_t Length() const override {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) Fail(path_);
@@ -266,6 +278,7 @@ class PosixPendingOutput final : public PendingOutput {
   std::size_t Read(std::span<char> b) override { return file_.Read(b); }
   std::size_t ReadAt(std::uint64_t offset, std::span<char> b) override { return file_.ReadAt(offset, b); }
   void Write(std::span<const char> b) override { file_.Write(b); }
+  void WriteAt(std::uint64_t offset, std::span<const char> b) override { file_.WriteAt(offset, b); }
   std::uint64_t Length() const override { return file_.Length(); }
   void Rewind() override { file_.Rewind(); }
   void Sync() override { file_.Sync(); }

@@ -36,7 +36,7 @@ BCRYPT_ALG_HANDLE Provider(DigestKind kind) {
 }  // namespace
 
 struct Hasher::State {
-  explicit State(DigestKind kind) : algorithm(Provider(kind)) {
+  explicit State(DigestKind k) : kind(k), algorithm(Provider(k)) {
     DWORD got = 0;
     const NTSTATUS status = BCryptGetProperty(algorithm, BCRYPT_HASH_LENGTH, reinterpret_cast<PUCHAR>(&length),
                                               sizeof length, &got, 0);
@@ -52,12 +52,20 @@ struct Hasher::State {
     const NTSTATUS status = BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0);
     if (!BCRYPT_SUCCESS(status)) Fail("BCryptCreateHash", status);
   }
+  DigestKind kind;
   BCRYPT_ALG_HANDLE algorithm;
   BCRYPT_HASH_HANDLE hash = nullptr;
   DWORD length = 0;
 };
 
 Hasher::Hasher(DigestKind kind) : state_(std::make_unique<State>(kind)) {}
+
+Hasher::Hasher(const Hasher& other) : state_(std::make_unique<State>(other.state_->kind)) {
+  BCryptDestroyHash(state_->hash);
+  state_->hash = nullptr;
+  const NTSTATUS status = BCryptDuplicateHash(other.state_->hash, &state_->hash, nullptr, 0, 0);
+  if (!BCRYPT_SUCCESS(status)) Fail("BCryptDuplicateHash", status);
+}
 Hasher::~Hasher() = default;
 
 void Hasher::Update(const void* bytes, std::size_t length) {

@@ -86,8 +86,8 @@ for page in fendrill fendrill-cli; do
 done
 if have man; then
   out=$(LC_ALL=C.UTF-8 MANWIDTH=120 man -l "$share/man/man1/fendrill-cli.1.gz" 2>/dev/null)
-  for want in --batch --quiet --no-checksum --output-dir --name --output --yes --version \
-              "split" "info" "merge" "verify" "GiB" "130"; do
+  for want in --batch --quiet --no-checksum --recovery --output-dir --name --output --yes --version \
+              "split" "info" "merge" "verify" "repair" "par2" "GiB" "130"; do
     grep -qF -- "$want" <<<"$out" || fail "fendrill-cli(1) does not mention $want"
   done
 fi
@@ -119,13 +119,17 @@ if [ -r "$helpers" ]; then
     t fendrill-cli split --no
     t fendrill-cli merge --ou
     t fendrill-cli split -d ""
+    t fendrill-cli split --rec
+    t fendrill-cli repair a
   ' _ "$helpers" "$share/bash-completion/completions/fendrill-cli" 2>&1)
-  want="fendrill-cli |--help --version info merge split verify 
+  want="fendrill-cli |--help --version info merge repair split verify 
 fendrill-cli merge |a.001 sub 
 fendrill-cli verify a|a.001 
 fendrill-cli split --no|--no-checksum 
 fendrill-cli merge --ou|--output= 
-fendrill-cli split -d |sub "
+fendrill-cli split -d |sub 
+fendrill-cli split --rec|--recovery= 
+fendrill-cli repair a|a.001 "
   [ "$got" = "$want" ] || { fail "completion differs"; diff <(echo "$want") <(echo "$got") >&2; }
 fi
 

@@ -134,6 +134,7 @@ class ForwardingFile : public OpenFile {
   void Rewind() override { f_->Rewind(); }
   const std::string& FullPath() const override { return f_->FullPath(); }
   std::size_t ReadAt(std::uint64_t offset, std::span<char> b) override { return f_->ReadAt(offset, b); }
+  void WriteAt(std::uint64_t offset, std::span<const char> b) override { f_->WriteAt(offset, b); }
   std::unique_ptr<OpenFile> Duplicate() const override { return f_->Duplicate(); }
   std::optional<FileIdentity> Identity() const override { return f_->Identity(); }
   std::optional<unsigned> Permissions() const override { return f_->Permissions(); }

@@ -72,6 +72,7 @@ const Place kPlaces[] = {
     {kSplitPage, split::kStart, {318, 59, 108, 26}},
     {kSplitPage, split::kShowProgress, {320, 95, 90, 14}},
     {kSplitPage, split::kCreateBatch, {321, 116, 105, 14}},
+    {kSplitPage, split::kCreateRecovery, {309, 39, 117, 14}},
     {kMergePage, merge::kPath, {89, 12, 263, 21}},
     {kMergePage, merge::kOpen, {356, 11, 69, 23}},
     {kMergePage, merge::kPieceCount, {89, 41, 117, 21}},
@@ -129,6 +130,8 @@ TEST_F(Layouts, SplitPageAsLaidOut) {
   EXPECT_EQ(Item<QCheckBox>(page, split::kCreateBatch)->text(), QString::fromUtf8("创建自合并文件"));
   EXPECT_TRUE(page.IsChecked(split::kShowProgress));
   EXPECT_FALSE(page.IsChecked(split::kCreateBatch));
+  EXPECT_EQ(Item<QCheckBox>(page, split::kCreateRecovery)->text(), QString::fromUtf8("同时生成恢复文件"));
+  EXPECT_FALSE(page.IsChecked(split::kCreateRecovery));
   QComboBox* unit = Item<QComboBox>(page, split::kUnit);
   ASSERT_EQ(unit->count(), 3);
   EXPECT_EQ(unit->itemText(0), "KB");
@@ -153,6 +156,19 @@ TEST_F(Layouts, SplitPageAsLaidOut) {
   EXPECT_TRUE(labels[5].split('\n')[2].startsWith(QString::fromUtf8("3.自合并文件扩展名为bat")));
 }
 
+// The recovery box went into free space: it covers no other control, and
+// its whole text shows.
+TEST_F(Layouts, RecoveryBoxSharesNoSpaceWithAnotherControl) {
+  auto& page = dlg.SplitPage();
+  QCheckBox* box = Item<QCheckBox>(page, split::kCreateRecovery);
+  for (QWidget* w : ui::QtControls(page)) {
+    if (w == box || qobject_cast<QGroupBox*>(w)) continue;
+    EXPECT_FALSE(w->geometry().intersects(box->geometry())) << w->metaObject()->className() << " at "
+                                                            << w->geometry().x() << "," << w->geometry().y();
+  }
+  EXPECT_LE(box->sizeHint().width(), box->width());
+}
+
 // The keyboard's way through a page: its numbered controls in order.
 std::vector<int> KeyboardOrder(ui::CLayoutDialog& page, int first) {
   std::map<QWidget*, int> ids;
@@ -169,7 +185,7 @@ std::vector<int> KeyboardOrder(ui::CLayoutDialog& page, int first) {
 
 TEST_F(Layouts, KeyboardOrder) {
   EXPECT_EQ(KeyboardOrder(dlg.SplitPage(), split::kPath),
-            (std::vector<int>{1024, 1028, 1029, 1030, 1031, 1032, 1027, 1025, 1033}));
+            (std::vector<int>{1024, 1028, 1029, 1030, 1031, 1032, 1027, 1025, 1033, 1034}));
   EXPECT_EQ(KeyboardOrder(dlg.MergePage(), merge::kPath), (std::vector<int>{1024, 1025, 1028, 1032, 1029, 1031, 1027}));
   for (QWidget* w : ui::QtControls(dlg.SplitPage())) {
     if (qobject_cast<ui::CStaticText*>(w) || qobject_cast<QGroupBox*>(w)) {

@@ -472,5 +472,49 @@ TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
   EXPECT_EQ(Log()->topLevelItem(1)->text(1), QS(MergeRecordDescription("report.doc", output)));
 }
 
+// With the recovery box ticked, a piece deleted before the merge comes back:
+// the page asks first, and Cancel leaves the set as it was.
+TEST_F(MergePage, ASetWithOnePieceDeletedComesBackWholeFromItsRecoveryFile) {
+  ClickTab(0);
+  ui::CSplitPage& split = dlg.SplitPage();
+  const std::string source = dir / "report.doc";
+  const std::string original = PatternBytes(5 * 3072 + 100, 12);
+  WriteFile(source, original);
+  chooser.picks.push_back(QS(source));
+  QTest::mouseClick(Item<QPushButton>(split, split::kBrowse), Qt::LeftButton);
+  QTest::keyClicks(Item<QLineEdit>(split, split::kPieceSize), "3");
+  QCheckBox* recovery = Item<QCheckBox>(split, split::kCreateRecovery);
+  QTest::mouseClick(recovery, Qt::LeftButton, {}, QPoint(6, recovery->height() / 2));
+  ASSERT_TRUE(split.IsChecked(split::kCreateRecovery));
+  QTest::mouseClick(Item<QPushButton>(split, split::kStart), Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  ASSERT_EQ(boxes.boxes[0].text, U("分割成功"));
+  const std::string folder = dir / "report.doc子文件";
+  ASSERT_TRUE(std::filesystem::exists(folder + "/report.doc.vol0+1.par2"));
+  const std::string third = ReadFile(folder + "/report.doc.003");
+  std::filesystem::remove(folder + "/report.doc.003");
+  const auto before = ListFolder(folder);
+
+  ClickTab(1);
+  Open(folder + "/report.doc.001");
+  // Cancel: nothing is rebuilt and nothing joined.
+  boxes.answers = {BoxAnswer::Cancel};
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, U("子文件 report.doc.003 丢失或损坏，可以用恢复文件修复。要先修复再合并吗？"));
+  EXPECT_EQ(boxes.boxes[1].icon, BoxIcon::Question);
+  EXPECT_EQ(boxes.boxes[1].buttons, BoxButtons::OkCancel);
+  EXPECT_EQ(ListFolder(folder), before);
+
+  // OK: the piece is rebuilt byte for byte, told, and the set joined.
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 5u);
+  EXPECT_EQ(boxes.boxes[3].text, U("已用恢复文件修复子文件 report.doc.003，这组子文件已完整。"));
+  EXPECT_EQ(boxes.boxes[4].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(folder + "/report.doc.003") == third);
+  EXPECT_TRUE(ReadFile(folder + "/report.doc") == original);
+  ExpectCleared();
+}
+
 }  // namespace
 }  // namespace fendrill::test
