@@ -169,6 +169,13 @@ std::vector<std::string> SplitRecovery::Finish(SetWriter& set) {
   std::vector<std::unique_ptr<OpenFile>> parts;
   for (std::uint64_t k = 1; k <= PieceCount(); ++k) parts.push_back(set.OpenPart(PieceName(title_, k)));
   pieces_->UseParts(std::make_unique<OpenedFiles>(std::move(parts)));
+  // The parts are let go however this ends, before the set is placed or
+  // discarded: Windows neither moves nor removes a file open without
+  // delete sharing.
+  struct LetGo {
+    Pieces& pieces;
+    ~LetGo() { pieces.UseParts(std::make_unique<OpenedFiles>(std::vector<std::unique_ptr<OpenFile>>{})); }
+  } letGo{*pieces_};
   SetOutput output(set, [&](const std::string& name) { return IsRecoveryFileOf(name, title_); });
   writer_->Finish(output);
   return output.Made();
@@ -260,12 +267,14 @@ std::vector<std::uint64_t> RebuildPieces(SetWriter& set, const std::string& titl
   if (!check.Repairable()) throw par2::Par2Error("too few recovery slices for what is lost");
   std::vector<std::string> names;
   for (const auto& f : check.set.files) names.push_back(f.name);
-  const auto pieces = OpenByName(set.folder(), names);
-  const auto recovery = OpenByName(set.folder(), check.recoveryFiles);
-  SetOutput output(set, [&](const std::string& name) {
-    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n == name; });
-  });
   if (!check.diagnosis.Whole()) {
+    // Closed before the rebuilt pieces are placed: Windows replaces no file
+    // that is open without delete sharing.
+    const auto pieces = OpenByName(set.folder(), names);
+    const auto recovery = OpenByName(set.folder(), check.recoveryFiles);
+    SetOutput output(set, [&](const std::string& name) {
+      return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return n == name; });
+    });
     for (const std::size_t i : par2::Repair(check.set, check.diagnosis, *pieces, *recovery, output, {.stop = stop})) {
       std::uint64_t k = 0;
       if (IsPieceNameOf(check.set.files[i].name, title, &k)) rebuilt.push_back(k);

@@ -30,6 +30,9 @@ struct PeerCase {
   std::uint64_t size;
   std::vector<std::string> options;  // after "split"
   std::string pieceSize;
+  // A piece taken from each set before the programs trade them, which the
+  // other program then rebuilds from the set's recovery files.
+  std::uint64_t lostPiece = 0;
 };
 void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
@@ -80,6 +83,10 @@ TEST_P(WindowsPeer, SetsAreByteIdenticalAndEachJoinsTheOthers) {
   // Each joins the other's set: the two sets trade folders, and each
   // program merges what the other cut.
   const std::string first = PieceName(c.source, 1);
+  if (c.lostPiece) {
+    ASSERT_TRUE(fs::remove(PathOf(JoinedPath(onLinux / folder, PieceName(c.source, c.lostPiece)))));
+    ASSERT_TRUE(fs::remove(PathOf(JoinedPath(onWindows / folder, PieceName(c.source, c.lostPiece)))));
+  }
   fs::rename(PathOf(onLinux / folder), PathOf(onLinux / "cut-here"));
   fs::rename(PathOf(onWindows / folder), PathOf(onLinux / folder));
   fs::rename(PathOf(onLinux / "cut-here"), PathOf(onWindows / folder));
@@ -97,7 +104,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PeerCase{"ascii_with_batch", "data.bin", 250000, {"--batch"}, "100K"},
                       PeerCase{"gbk_name", "报告.doc", 3 << 20, {"--batch"}, "1MB"},
                       PeerCase{"utf8_name", "España crème.txt", 9000, {}, "4000B"},
-                      PeerCase{"no_checksum_file", "plain.iso", 5000, {"--no-checksum"}, "1000B"}),
+                      PeerCase{"no_checksum_file", "plain.iso", 5000, {"--no-checksum"}, "1000B"},
+                      // The recovery data: the Windows build's own field and
+                      // CRC-32 against gf-complete and zlib, and each
+                      // program's repair of the other's set.
+                      PeerCase{"recovery_pieces", "data.bin", 250000, {"--recovery", "2"}, "100K", 2},
+                      PeerCase{"recovery_percent", "报告.doc", 700001, {"--recovery", "30%"}, "64K", 5}),
     PrintedName());
 
 }  // namespace

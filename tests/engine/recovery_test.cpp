@@ -97,19 +97,19 @@ class Recovery : public ::testing::Test {
 TEST_F(Recovery, ASplitNamesItsRecoveryFilesAndTheChecksumFileStaysOneLineAPiece) {
   const std::string folder = Split(10'000, 1000, {RecoveryRequest::Pieces, 3});
   EXPECT_EQ(split.recoveryFiles, (std::vector<std::string>{"s.bin.par2", "s.bin.vol0+1.par2", "s.bin.vol1+2.par2"}));
-  for (const auto& name : split.recoveryFiles) EXPECT_TRUE(fs::exists(folder + "/" + name)) << name;
+  for (const auto& name : split.recoveryFiles) EXPECT_TRUE(fs::exists(PathOf(folder + "/" + name))) << name;
   const std::string manifest = ReadFile(folder + "/s.bin.sha256");
   EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 11);  // ten full pieces and the empty one
   EXPECT_EQ(manifest.find(".par2"), std::string::npos);
   // One recovery slice a piece: each volume holds whole pieces' worth.
-  EXPECT_GE(fs::file_size(folder + "/s.bin.vol1+2.par2"), 2000u);
-  EXPECT_LT(fs::file_size(folder + "/s.bin.vol1+2.par2"), 2000u + 4096u);
+  EXPECT_GE(fs::file_size(PathOf(folder + "/s.bin.vol1+2.par2")), 2000u);
+  EXPECT_LT(fs::file_size(PathOf(folder + "/s.bin.vol1+2.par2")), 2000u + 4096u);
 }
 
 TEST_F(Recovery, AMergeMendsTheSetWholeThenJoinsIt) {
   const std::string folder = Split(10'000, 1000, {RecoveryRequest::Pieces, 2});
   const auto whole = Snapshot(folder);
-  fs::remove(folder + "/s.bin.003");
+  fs::remove(PathOf(folder + "/s.bin.003"));
   WriteFile(folder + "/s.bin.007", "not the piece");
   const MergeOutcome m = Merge(folder + "/s.bin.001");
   EXPECT_EQ(m.kind, OperationOutcome::Finished);
@@ -135,7 +135,7 @@ TEST_F(Recovery, TheChosenPieceItselfMayBeTheOneRebuilt) {
 
 TEST_F(Recovery, AskedFirstADeclinedRepairWritesNothing) {
   const std::string folder = Split(10'000, 1000, {RecoveryRequest::Pieces, 1});
-  fs::remove(folder + "/s.bin.005");
+  fs::remove(PathOf(folder + "/s.bin.005"));
   const auto before = Snapshot(folder);
   ui.answerOk = false;
   MergeOutcome m = Merge(folder + "/s.bin.001", true);
@@ -144,7 +144,7 @@ TEST_F(Recovery, AskedFirstADeclinedRepairWritesNothing) {
   ASSERT_EQ(ui.questions.size(), 1u);
   EXPECT_EQ(ui.questions[0], "子文件 s.bin.005 丢失或损坏，可以用恢复文件修复。要先修复再合并吗？");
   EXPECT_EQ(Snapshot(folder), before);
-  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  EXPECT_FALSE(fs::exists(PathOf(dir / "out.bin")));
 
   ui.answerOk = true;
   m = Merge(folder + "/s.bin.001", true);
@@ -154,8 +154,8 @@ TEST_F(Recovery, AskedFirstADeclinedRepairWritesNothing) {
 
 TEST_F(Recovery, TooLittleRecoveryIsRefusedWithTheCountsAndNothingWritten) {
   const std::string folder = Split(10'000, 1000, {RecoveryRequest::Pieces, 1});
-  fs::remove(folder + "/s.bin.002");
-  fs::remove(folder + "/s.bin.009");
+  fs::remove(PathOf(folder + "/s.bin.002"));
+  fs::remove(PathOf(folder + "/s.bin.009"));
   const auto before = Snapshot(folder);
   const MergeOutcome m = Merge(folder + "/s.bin.001", true);
   EXPECT_EQ(m.refusal, Refusal::TooLittleRecovery);
@@ -165,7 +165,7 @@ TEST_F(Recovery, TooLittleRecoveryIsRefusedWithTheCountsAndNothingWritten) {
   EXPECT_EQ(ui.reports.back().lost, 2u);
   EXPECT_EQ(ui.reports.back().rebuildable, 1u);
   EXPECT_EQ(Snapshot(folder), before);
-  EXPECT_FALSE(fs::exists(dir / "out.bin"));
+  EXPECT_FALSE(fs::exists(PathOf(dir / "out.bin")));
 }
 
 // A stop or a full disk while pieces are being rebuilt: nothing is placed,
@@ -175,8 +175,8 @@ TEST_F(Recovery, AStopOrAFullDiskWhileRebuildingLeavesTheSetAsItWas) {
     SCOPED_TRACE(full ? "full disk" : "stop");
     stop.Clear();
     const std::string folder = Split(200'000, 20'000, {RecoveryRequest::Pieces, 2});
-    fs::remove(folder + "/s.bin.002");
-    fs::remove(folder + "/s.bin.006");
+    fs::remove(PathOf(folder + "/s.bin.002"));
+    fs::remove(PathOf(folder + "/s.bin.006"));
     const auto before = Snapshot(folder);
     WriteWatchingFiles watched;
     watched.hit = [](const std::string& name) { return name == "s.bin.006"; };
@@ -190,7 +190,7 @@ TEST_F(Recovery, AStopOrAFullDiskWhileRebuildingLeavesTheSetAsItWas) {
       EXPECT_THROW(Merge(folder + "/s.bin.001", false, &watched), OperationStopped);
     }
     EXPECT_EQ(Snapshot(folder), before);
-    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    EXPECT_FALSE(fs::exists(PathOf(dir / "out.bin")));
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(Recovery, AStopOrAFullDiskWhileWritingRecoveryFilesLeavesNoSet) {
     } else {
       EXPECT_THROW(Split(300'000, 30'000, {RecoveryRequest::Percent, 10}, &watched), OperationStopped);
     }
-    EXPECT_FALSE(fs::exists(dir / "s.bin子文件"));
+    EXPECT_FALSE(fs::exists(PathOf(dir / "s.bin子文件")));
   }
 }
 
