@@ -461,7 +461,8 @@ shared_blocks_fs() {  # LABEL MKFS PACKAGE
       x_gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$XSRC" "$XMNT/gnu/data.bin."; }
       x_split_check() { cmp -s <(cat "$XSRC子文件"/data.bin.[0-9]*) "$XSRC"; }
       PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
-      pair "$label: split into ${PIECE} pieces vs GNU split" "<= 1.0" x_split_prep x_ours_split x_gnu_split x_split_check
+      NOTE="the checksum reads every byte, where the pieces share blocks" \
+        pair "$label: split into ${PIECE} pieces vs GNU split" "<= 1.0" x_split_prep x_ours_split x_gnu_split x_split_check
       [ "$HAS_NO_CHECKSUM" = 0 ] ||
         pair "$label: split into ${PIECE} pieces, --no-checksum vs GNU split" "<= 1.0" x_split_prep x_ours_split_nosum x_gnu_split x_split_check
       rm -rf "$XMNT/gnu" "$XSRC子文件"
