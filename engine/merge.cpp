@@ -62,6 +62,7 @@ class Merger {
     outcome_.bytesAddUp = addsUp;
     outcome_.written = copied.written;
     outcome_.outputPath = outputPath_;
+    outcome_.checked = digests_.has_value();
     return outcome_;
   }
 

@@ -65,7 +65,8 @@ class WorkerRun : public ::testing::Test {
         const std::size_t before = boxes.boxes.size();
         W(dlg)->close();
         survivedClose = W(dlg)->isVisible() && !dlg.Runner().StopRequested();
-        closeAsked = boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
+        closeAsked =
+            boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
         if (closeAsked) {
           boxes.boxes.pop_back();
           boxThreads.pop_back();
@@ -220,7 +221,8 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   EXPECT_TRUE(ReadFile(dir / "m.bin") == joined);
-  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  // The record, and the line that says the set had no checksum file.
+  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 2);
   EXPECT_EQ(Text(page, layouts::merge::kPath), "");
 }
 
@@ -348,7 +350,8 @@ TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
   } else {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
-    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+    // A merge's set had no checksum file: a line after its record says so.
+    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);
     EXPECT_TRUE(W(dlg)->isVisible());
   }
   ExpectPagesBackAndInPlace();
@@ -461,21 +464,21 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
   } else {
     EXPECT_EQ(ListFolder(dir / "long.bin子文件").size(), 7u + 2u);  // seven pieces, the name file, the checksums
   }
-  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);  // a merge's set had no checksum file
   // The window stays, now and once the posted calls have run.
   QTest::qWait(50);
   EXPECT_TRUE(W(dlg)->isVisible());
   EXPECT_FALSE(start->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, StopAskedAtTheEnd,
-    ::testing::Values(LateStopCase{"split_escape_in_progress", false, AskBy::EscapeInProgress},
-                      LateStopCase{"split_close", false, AskBy::Close},
-                      LateStopCase{"split_return_in_main_window", false, AskBy::ReturnInMainWindow},
-                      LateStopCase{"merge_escape_in_progress", true, AskBy::EscapeInProgress},
-                      LateStopCase{"merge_close", true, AskBy::Close}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Moments, StopAskedAtTheEnd,
+                         ::testing::Values(LateStopCase{"split_escape_in_progress", false, AskBy::EscapeInProgress},
+                                           LateStopCase{"split_close", false, AskBy::Close},
+                                           LateStopCase{"split_return_in_main_window", false,
+                                                        AskBy::ReturnInMainWindow},
+                                           LateStopCase{"merge_escape_in_progress", true, AskBy::EscapeInProgress},
+                                           LateStopCase{"merge_close", true, AskBy::Close}),
+                         CaseName());
 
 // Once the outcome is being told the work is decided: Escape, Return or a
 // close in the main window (where a key goes when no window manager hands
@@ -583,16 +586,17 @@ TEST_P(NoMemory, IsSaidWritesNothingAndKeepsTheFields) {
   QTest::mouseClick(start, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
-  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);  // a merge's set had no checksum file
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, NoMemory,
-    ::testing::Values(MemoryCase{"split_file_layer", false, OutOfMemoryFiles::kFileLayer, "没有足够的内存来进行分割操作"},
-                      MemoryCase{"split_allocation", false, OutOfMemoryFiles::kAllocation, "没有足够的内存来进行分割操作"},
-                      MemoryCase{"merge_file_layer", true, OutOfMemoryFiles::kFileLayer, "内存不足，不能进行合并操作"},
-                      MemoryCase{"merge_allocation", true, OutOfMemoryFiles::kAllocation, "内存不足，不能进行合并操作"}),
+    ::testing::Values(
+        MemoryCase{"split_file_layer", false, OutOfMemoryFiles::kFileLayer, "没有足够的内存来进行分割操作"},
+        MemoryCase{"split_allocation", false, OutOfMemoryFiles::kAllocation, "没有足够的内存来进行分割操作"},
+        MemoryCase{"merge_file_layer", true, OutOfMemoryFiles::kFileLayer, "内存不足，不能进行合并操作"},
+        MemoryCase{"merge_allocation", true, OutOfMemoryFiles::kAllocation, "内存不足，不能进行合并操作"}),
     CaseName());
 
 // What the worker says reaches the window a whole step at a time: the window
