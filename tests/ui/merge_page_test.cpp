@@ -123,13 +123,15 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
     seen = true;
     filters = chooser->nameFilters();
     auto* view = chooser->findChild<QListView*>("listView");
-    auto* model = chooser->findChild<QFileSystemModel*>();
+    // The list as its view has it (through the chooser's proxy, if any).
+    QAbstractItemModel* model = view ? view->model() : nullptr;
     listed.clear();
     if (view && model) {
       const QModelIndex root = view->rootIndex();
       for (int row = 0; row < model->rowCount(root); ++row) {
         const QModelIndex i = model->index(row, 0, root);
-        if (!model->isDir(i) && (model->flags(i) & Qt::ItemIsEnabled)) listed << model->fileName(i);
+        const QString name = i.data().toString();
+        if (!QFileInfo(QS(dir / name.toStdString())).isDir() && (model->flags(i) & Qt::ItemIsEnabled)) listed << name;
       }
     }
     // The folder is read in the background; give it a moment.
