@@ -128,6 +128,7 @@ class Splitter {
     for (count_ = 1;; ++count_) {
       ThrowIfStopped(r_.stop);
       const std::string name = PieceName(title_, count_);
+      progress_->Writing(Text(texts::kSplitProgressPiece) + name);
       lastRead = CopyBytes(r_.files, source_, *set_->Create(name), pieceSize_, buffer, onChunk);
       // Read back through the page cache beside the next piece's copy.
       if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
@@ -167,12 +168,24 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   ExpectPagesBackAndInPlace();
 
   // The progress window kept up with the pieces.
+  // The label names the piece being written while the bar still counts
+  // the pieces done before it; then the bar moves on.
   std::vector<std::string> steps = {"正在分割... @1/8"};
   for (int i = 1; i <= 9; ++i) {
-    steps.push_back("正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(std::min(i, 8)) + "/8");
+    const std::string name = "正在分割生成 long.bin.00" + std::to_string(i);
+    if (i > 1) steps.push_back(name + " @" + std::to_string(std::min(i - 1, 8)) + "/8");
+    steps.push_back(name + " @" + std::to_string(std::min(i, 8)) + "/8");
   }
   ExpectStepsInOrder(progress.seen, steps);
   EXPECT_GE(progress.seen.size(), 3u);
+  // Each piece takes a while to make: the window shows a piece named while
+  // it is being written, not only once it is done.
+  int namedWhileWritten = 0;
+  for (int i = 2; i <= 8; ++i) {
+    const std::string writing = "正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(i - 1) + "/8";
+    namedWhileWritten += std::count(progress.seen.begin(), progress.seen.end(), writing) > 0;
+  }
+  EXPECT_GE(namedWhileWritten, 3);
   EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   // The work itself is whole, and logged on the window's side.
