@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -427,7 +429,7 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
   files.delay = 30ms;
   const QString question = U("要停止吗？已写出的文件将被删除。");
   const QString outcome = c.merge ? U("合并成功") : U("分割成功");
-  bool asked = false, questionUpAtOutcome = true;
+  bool asked = false, questionUpAtOutcome = true, heldAtOutcome = true;
   QStringList seen;
   QTimer poll;
   poll.setInterval(10);
@@ -456,6 +458,15 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
     }
     if (outcomeBox) {
       questionUpAtOutcome = questionBox != nullptr;
+      // What the question held is free again: the progress window and the
+      // main window are not left disabled under the outcome.
+      heldAtOutcome = !W(dlg)->isEnabled() || (W(*progress)->isVisible() && !W(*progress)->isEnabled());
+      // tools/screenshots: the screen as the outcome comes up.
+      const QString shots = qEnvironmentVariable("FENDRILL_SHOTS_DIR");
+      if (!shots.isEmpty() && QGuiApplication::primaryScreen()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/stop-asked-at-the-end-" + c.name + ".png");
+      }
       outcomeBox->buttons().front()->click();
     }
     // The question itself is never answered.
@@ -468,6 +479,7 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
   ASSERT_TRUE(asked);
   EXPECT_EQ(seen, (QStringList{question, outcome}));
   EXPECT_FALSE(questionUpAtOutcome);
+  EXPECT_FALSE(heldAtOutcome);
   EXPECT_FALSE(dlg.Runner().StopRequested());
   EXPECT_FALSE(dlg.Runner().IsRunning());
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
