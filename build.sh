@@ -19,7 +19,8 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 # screenshot tools, and strace, which kills and fails a split's calls one by
 # one in the placement tests.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace"
+appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace
+dbus at-spi2-core python3-pyatspi"
 
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "hash_pool.h"
+#include "native_file_service.h"
 #include "test_support.h"
 
 namespace fendrill::test {
