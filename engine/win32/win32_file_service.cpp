@@ -510,13 +510,9 @@ class Win32PendingOutput final : public PendingOutput {
 // place every user can reach, so that splits and merges of two users still
 // see each other's locks. Its one byte is locked shared by readers and
 // exclusively by a writer.
-OwnedHandle OpenLockFile(const FileIdentity& id) {
-  wchar_t base[MAX_PATH + 1] = {};
-  DWORD n = ::GetEnvironmentVariableW(L"ProgramData", base, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) n = ::GetTempPathW(MAX_PATH, base);
-  if (n == 0 || n >= MAX_PATH) return OwnedHandle();
-  std::wstring folder(base, n);
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+OwnedHandle OpenLockFileIn(std::wstring folder, const FileIdentity& id) {
+  if (folder.empty()) return OwnedHandle();
+  if (folder.back() != L'\\') folder += L'\\';
   folder += L"Fendrill";
   ::CreateDirectoryW(folder.c_str(), nullptr);
   folder += L"\\locks";
@@ -527,6 +523,20 @@ OwnedHandle OpenLockFile(const FileIdentity& id) {
   return OwnedHandle(::CreateFileW((folder + name).c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The machine's common data folder first, where every user meets; the
+// user's temporary folder where that cannot be written.
+OwnedHandle OpenLockFile(const FileIdentity& id) {
+  wchar_t base[MAX_PATH + 1] = {};
+  DWORD n = ::GetEnvironmentVariableW(L"ProgramData", base, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) {
+    OwnedHandle h = OpenLockFileIn(std::wstring(base, n), id);
+    if (h.valid()) return h;
+  }
+  n = ::GetTempPathW(MAX_PATH, base);
+  if (n == 0 || n >= MAX_PATH) return OwnedHandle();
+  return OpenLockFileIn(std::wstring(base, n), id);
 }
 
 enum class LockResult { Taken, Held, Unavailable };
