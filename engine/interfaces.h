@@ -68,6 +68,7 @@ enum class Refusal {
   NoRecovery,           // split: these pieces make no recovery set
   RepairDeclined,       // merge: the user did not want the pieces rebuilt
   TooLittleRecovery,    // merge or repair: more is lost than the recovery files rebuild
+  RepairFailed,         // merge or repair: the rebuilt pieces did not hold
 };
 
 // How an operation ended. A page compares it with Refused / Finished and,

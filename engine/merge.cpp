@@ -175,7 +175,12 @@ class Merger {
       return Repaired::Refused;
     }
     if (!AskToRepair(check, asked)) return Repaired::Refused;
-    Rebuild(check);
+    try {
+      Rebuild(check);
+    } catch (const par2::Par2Error&) {
+      Refused(Refusal::RepairFailed, {Said::RepairFailed});
+      return Repaired::Refused;
+    }
     return Repaired::Yes;
   }
 

@@ -189,9 +189,28 @@ std::vector<std::string> RecoveryFilesOf(Folder& folder, const std::string& titl
   return names;
 }
 
+namespace {
+RecoveryCheck CheckRecovery(Folder& folder, const std::string& title,
+                            const std::optional<std::vector<std::string>>& digests,
+                            const std::vector<bool>& proven, const StopSignal* stop);
+}  // namespace
+
 RecoveryCheck CheckWithRecovery(Folder& folder, const std::string& title,
                                 const std::optional<std::vector<std::string>>& digests,
                                 const std::vector<bool>& proven, const StopSignal* stop) {
+  try {
+    return CheckRecovery(folder, title, digests, proven, stop);
+  } catch (const par2::Par2Error&) {
+    // Recovery files that do not hold together are no recovery files.
+    return {};
+  }
+}
+
+namespace {
+
+RecoveryCheck CheckRecovery(Folder& folder, const std::string& title,
+                            const std::optional<std::vector<std::string>>& digests,
+                            const std::vector<bool>& proven, const StopSignal* stop) {
   RecoveryCheck check;
   check.recoveryFiles = RecoveryFilesOf(folder, title);
   if (check.recoveryFiles.empty()) return check;
@@ -260,6 +279,8 @@ RecoveryCheck CheckWithRecovery(Folder& folder, const std::string& title,
   if (unrebuildable > 0) check.rebuildable = std::min<std::uint64_t>(check.rebuildable, check.lostPieces.size() - unrebuildable);
   return check;
 }
+
+}  // namespace
 
 std::vector<std::uint64_t> RebuildPieces(SetWriter& set, const std::string& title, const RecoveryCheck& check,
                                          const StopSignal* stop) {
@@ -334,7 +355,11 @@ RepairOutcome RepairPieceSet(FileService& files, const PieceSetInfo& set, Report
     return refuse(Refusal::TooLittleRecovery, {.what = Said::TooLittleRecovery,
                                                .lost = check.lostPieces.size(),
                                                .rebuildable = check.rebuildable});
-  outcome.rebuilt = RebuildPieces(*writer, title, check, stop);
+  try {
+    outcome.rebuilt = RebuildPieces(*writer, title, check, stop);
+  } catch (const par2::Par2Error&) {
+    return refuse(Refusal::RepairFailed, {Said::RepairFailed});
+  }
   reporter.Conclude({Said::PiecesRebuilt, PieceList(title, outcome.rebuilt)});
   return outcome;
 }

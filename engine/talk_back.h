@@ -44,6 +44,7 @@ enum class Said {
   TooLittleRecovery,   // merge or repair: refused, too little recovery for what is lost
   Repairable,          // verify: the damage can be mended
   NothingToRepair,     // repair: every piece is whole
+  RepairFailed,        // merge or repair: what was rebuilt did not hold; nothing was placed
   NoRecoveryFiles,     // repair: the set has no usable recovery files
   // How an operation ended.
   SplitSucceeded,

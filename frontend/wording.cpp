@@ -43,6 +43,7 @@ std::string Words(const Report& r) {
              std::to_string(r.rebuildable) + Text(texts::kTooLittleRecoverySuffix);
     case Said::Repairable: return Between(texts::kRepairablePrefix, r.name, texts::kRepairableSuffix);
     case Said::NothingToRepair: return Text(texts::kNothingToRepair);
+    case Said::RepairFailed: return Text(texts::kRepairFailed);
     case Said::NoRecoveryFiles: return Text(texts::kNoRecoveryFiles);
     case Said::SplitSucceeded: return Text(texts::kSplitSucceeded);
     case Said::SplitFailed: return Text(texts::kSplitFailed);

@@ -140,6 +140,10 @@ inline constexpr std::string_view kTooLittleRecoverySuffix = " 个，无法修�
 // verify: "子文件 X、Y 丢失或损坏，可以用恢复文件修复。"
 inline constexpr std::string_view kRepairablePrefix = "子文件 ";
 inline constexpr std::string_view kRepairableSuffix = " 丢失或损坏，可以用恢复文件修复。";
+// A rebuilt piece that does not match the recovery files' checksums: a file
+// changed while it was read.
+inline constexpr std::string_view kRepairFailed =
+    "用恢复文件重建的子文件与校验值不符（修复期间可能有文件被改动），没有写入任何文件。";
 inline constexpr std::string_view kNothingToRepair = "这组子文件完好，不需要修复。";
 inline constexpr std::string_view kNoRecoveryFiles = "这组子文件没有可用的恢复文件，无法修复。";
 // The window asks before rebuilding pieces ahead of a merge.
