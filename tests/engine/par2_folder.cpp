@@ -1,5 +1,7 @@
 #include "par2_folder.h"
 
+#include "test_support.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -183,7 +185,7 @@ std::unique_ptr<par2::Par2Sink> FolderOutput::Create(const std::string& name, st
 }
 
 void FolderOutput::Commit() {
-  for (const auto& n : names_) fs::rename(dir_ + "/" + Hidden(n), dir_ + "/" + n);
+  for (const auto& n : names_) fs::rename(PathOf(dir_ + "/" + Hidden(n)), PathOf(dir_ + "/" + n));
   committed_ = true;
 }
 
@@ -191,7 +193,7 @@ std::vector<std::string> WriteRecovery(const std::string& dir, const std::string
                                        const std::vector<std::string>& pieces, par2::RecoveryLayout layout,
                                        par2::WriterOptions options) {
   std::vector<par2::ProtectedFile> files;
-  for (const auto& p : pieces) files.push_back({p, fs::file_size(dir + "/" + p)});
+  for (const auto& p : pieces) files.push_back({p, fs::file_size(PathOf(dir + "/" + p))});
   FolderInput input(dir, pieces);
   par2::Par2Writer writer(base, files, layout, input, options);
   FolderOutput output(dir);
@@ -205,14 +207,14 @@ std::vector<std::string> WriteRecovery(const std::string& dir, const std::string
 std::vector<std::string> WriteRecovery(const std::string& dir, const std::string& base,
                                        const std::vector<std::string>& pieces, std::uint32_t count) {
   std::vector<par2::ProtectedFile> files;
-  for (const auto& p : pieces) files.push_back({p, fs::file_size(dir + "/" + p)});
+  for (const auto& p : pieces) files.push_back({p, fs::file_size(PathOf(dir + "/" + p))});
   return WriteRecovery(dir, base, pieces, par2::OneSlicePerPiece(files, count));
 }
 
 std::vector<std::string> RecoveryFilesIn(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string n = e.path().filename().string();
+  for (const auto& e : fs::directory_iterator(PathOf(dir))) {
+    std::string n = Utf8Of(e.path().filename());
     if (n.size() > 5 && n.compare(n.size() - 5, 5, ".par2") == 0 && n[0] != '.') names.push_back(n);
   }
   std::sort(names.begin(), names.end());
@@ -244,7 +246,7 @@ RepairRun RepairFolder(const std::string& dir, par2::RepairOptions options) {
     }
     // Closed first: Windows keeps a removed file's name while it is open.
     files.reset();
-    for (const auto& n : run.rebuilt) fs::remove(dir + "/" + n);
+    for (const auto& n : run.rebuilt) fs::remove(PathOf(dir + "/" + n));
     output.Commit();
   }
   return run;

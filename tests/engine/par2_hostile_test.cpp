@@ -87,7 +87,7 @@ TEST_P(Par2Hostile, PassesOverWhatDoesNotHoldAndRepairsWithTheRest) {
   for (const auto& n : {kIndex, kVol0, kVol1}) files[n] = ReadFile(dir / n);
   c.change(files);
   for (const auto& [n, b] : files) WriteFile(dir / n, b);
-  fs::remove(dir / names[1]);
+  fs::remove(PathOf(dir / names[1]));
   const std::vector<std::string> before = ListFolder(dir.path().string());
 
   RepairRun run = RepairFolder(dir.path().string());
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Par2Hostile, NamesWithAPathAreRefused) {
   for (const std::string& name : std::vector<std::string>{"sub/evil", "..", "sub\\evil", std::string("ev\0il", 6)}) {
     TempDir dir;
-    fs::create_directory(dir / "sub");
+    fs::create_directory(PathOf(dir / "sub"));
     const std::string bytes = PatternBytes(3000, 1);
     const par2::Md5Digest md5 = par2::Md5Of(bytes.data(), bytes.size());
     const par2::Md5Digest id = par2::FileId(md5, bytes.size(), name);
@@ -250,7 +250,7 @@ TEST(Par2Hostile, NamesWithAPathAreRefused) {
     EXPECT_FALSE(run.set.usable) << name;
     EXPECT_TRUE(run.rebuilt.empty());
     EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"p.par2", "sub"})) << name;
-    EXPECT_TRUE(fs::is_empty(dir / "sub"));
+    EXPECT_TRUE(fs::is_empty(PathOf(dir / "sub")));
   }
 }
 

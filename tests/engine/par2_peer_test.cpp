@@ -70,7 +70,7 @@ TEST_P(Par2PeerReadsOurs, VerifiesThenRepairsWhatWeWrote) {
   std::vector<std::size_t> hit;
   if (c.recovery) {
     for (std::size_t k = 0; k < c.recovery; ++k) hit.push_back(k * 2 % p.names.size());
-    for (std::size_t k : hit) fs::remove(dir / p.names[k]);
+    for (std::size_t k : hit) fs::remove(PathOf(dir / p.names[k]));
   } else {
     hit = {0, 2, 3};
     for (std::size_t k : hit) {
@@ -114,7 +114,7 @@ TEST_P(Par2RepairsPeers, RebuildsFromSetsParCreateMade) {
   ASSERT_EQ(RunQuietly(InDir(dir, "par2 create -q " + c.options + " 'peer set.par2'" + names)), 0);
   ASSERT_GT(RecoveryFilesIn(dir.path().string()).size(), 1u);
 
-  for (std::size_t k : c.deleted) fs::remove(dir / p.names[k]);
+  for (std::size_t k : c.deleted) fs::remove(PathOf(dir / p.names[k]));
   for (auto [k, at] : c.flipped) {
     std::string b = p.bytes[k];
     b[at] ^= 0x80;
@@ -143,8 +143,8 @@ TEST(Par2RepairsPeers, RefusesWhenParCreateLeftTooFew) {
   TempDir dir;
   Pieces p = MakePieces(dir, "few", {40000, 40000, 40000, 40000});
   ASSERT_EQ(RunQuietly(InDir(dir, "par2 create -q -s40000 -c1 few.par2 few.001 few.002 few.003 few.004")), 0);
-  fs::remove(dir / p.names[0]);
-  fs::remove(dir / p.names[3]);
+  fs::remove(PathOf(dir / p.names[0]));
+  fs::remove(PathOf(dir / p.names[3]));
   const std::vector<std::string> before = ListFolder(dir.path().string());
   RepairRun run = RepairFolder(dir.path().string());
   EXPECT_EQ(run.diagnosis.lostSlices.size(), 2u);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <string>
@@ -51,10 +52,10 @@ void Apply(const std::string& dir, const std::string& name, const Damage& d) {
   const std::string path = dir + "/" + name;
   switch (d.kind) {
     case Damage::Delete:
-      fs::remove(path);
+      fs::remove(PathOf(path));
       break;
     case Damage::Flip: {
-      std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+      std::fstream f(PathOf(path), std::ios::in | std::ios::out | std::ios::binary);
       f.seekg(static_cast<std::streamoff>(d.at));
       char c = 0;
       f.get(c);
@@ -63,10 +64,10 @@ void Apply(const std::string& dir, const std::string& name, const Damage& d) {
       break;
     }
     case Damage::Truncate:
-      fs::resize_file(path, d.at);
+      fs::resize_file(PathOf(path), d.at);
       break;
     case Damage::Grow: {
-      std::ofstream f(path, std::ios::binary | std::ios::app);
+      std::ofstream f(PathOf(path), std::ios::binary | std::ios::app);
       f << std::string(static_cast<std::size_t>(d.at), 'x');
       break;
     }
@@ -218,8 +219,8 @@ TEST_P(Par2Budget, SmallMemoryAndFeedingWriteTheSameFiles) {
     EXPECT_EQ(ReadFile(fed / n), ReadFile(one / n)) << n;
   }
   // And a repair under a small budget rebuilds as well.
-  fs::remove(chunked / names[1]);
-  fs::remove(chunked / names[3]);
+  fs::remove(PathOf(chunked / names[1]));
+  fs::remove(PathOf(chunked / names[3]));
   par2::RepairOptions tight;
   tight.memoryBudget = c.repairBudget;
   RepairRun run = RepairFolder(chunked.path().string(), tight);
@@ -244,13 +245,13 @@ TEST(Par2Writer, NamesTheIndexAndVolumesThatDouble) {
   std::vector<std::string> out = WriteRecovery(dir.path().string(), "v.bin", names, 10);
   EXPECT_EQ(out, (std::vector<std::string>{"v.bin.par2", "v.bin.vol00+01.par2", "v.bin.vol01+02.par2",
                                            "v.bin.vol03+04.par2", "v.bin.vol07+03.par2"}));
-  for (const auto& n : out) EXPECT_TRUE(fs::exists(dir / n)) << n;
+  for (const auto& n : out) EXPECT_TRUE(fs::exists(PathOf(dir / n))) << n;
   // Any one volume with the pieces is a whole set: the index is not needed.
-  fs::remove(dir / "v.bin.par2");
-  fs::remove(dir / "v.bin.vol01+02.par2");
-  fs::remove(dir / "v.bin.vol03+04.par2");
-  fs::remove(dir / "v.bin.vol07+03.par2");
-  fs::remove(dir / names[6]);
+  fs::remove(PathOf(dir / "v.bin.par2"));
+  fs::remove(PathOf(dir / "v.bin.vol01+02.par2"));
+  fs::remove(PathOf(dir / "v.bin.vol03+04.par2"));
+  fs::remove(PathOf(dir / "v.bin.vol07+03.par2"));
+  fs::remove(PathOf(dir / names[6]));
   RepairRun run = RepairFolder(dir.path().string());
   ASSERT_TRUE(run.error.empty()) << run.error;
   EXPECT_EQ(run.rebuilt, std::vector<std::string>{names[6]});
@@ -388,7 +389,7 @@ TEST(Par2Writer, StopsWhenAsked) {
   EXPECT_EQ(ListFolder(dir.path().string()), before);
 
   WriteRecovery(dir.path().string(), "s", names, 1);
-  fs::remove(dir / names[1]);
+  fs::remove(PathOf(dir / names[1]));
   const std::vector<std::string> damaged = ListFolder(dir.path().string());
   par2::RepairOptions options;
   options.stop = &stop;
@@ -428,7 +429,7 @@ TEST(Par2Verify, PiecesProvenWholeAreNotReadAgain) {
     WriteFile(dir / n, bytes.back());
   }
   WriteRecovery(dir.path().string(), "w", names, 2);
-  fs::remove(dir / "w.002");
+  fs::remove(PathOf(dir / "w.002"));
   WriteFile(dir / "w.004", bytes[3] + "tail");
   std::vector<std::string> rec = RecoveryFilesIn(dir.path().string());
   FolderInput recovery(dir.path().string(), rec);
@@ -436,24 +437,27 @@ TEST(Par2Verify, PiecesProvenWholeAreNotReadAgain) {
   ASSERT_TRUE(set.usable);
   std::vector<std::string> order;
   for (const auto& f : set.files) order.push_back(f.name);
-  CountingInput files(dir.path().string(), order);
+  std::optional<CountingInput> files(std::in_place, dir.path().string(), order);
   std::vector<bool> proven(order.size(), true);
-  par2::Diagnosis d = par2::Verify(set, files, {}, &proven);
+  par2::Diagnosis d = par2::Verify(set, *files, {}, &proven);
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (order[i] == "w.001" || order[i] == "w.003") {
-      EXPECT_EQ(files.reads[i], 0u) << order[i];
+      EXPECT_EQ(files->reads[i], 0u) << order[i];
       EXPECT_EQ(d.files[i].condition, par2::FileCondition::Intact);
     } else if (order[i] == "w.004") {
-      EXPECT_GT(files.reads[i], 0u);
+      EXPECT_GT(files->reads[i], 0u);
       EXPECT_EQ(d.files[i].condition, par2::FileCondition::Damaged);
     } else {
       EXPECT_EQ(d.files[i].condition, par2::FileCondition::Missing);
     }
   }
   FolderOutput output(dir.path().string());
-  std::vector<std::size_t> rebuilt = par2::Repair(set, d, files, recovery, output);
+  std::vector<std::size_t> rebuilt = par2::Repair(set, d, *files, recovery, output);
   EXPECT_EQ(rebuilt.size(), 2u);
-  fs::remove(dir / "w.004");
+  // The pieces are closed first: Windows keeps a removed file's name while
+  // it is open.
+  files.reset();
+  fs::remove(PathOf(dir / "w.004"));
   output.Commit();
   EXPECT_EQ(ReadFile(dir / "w.002"), bytes[1]);
   EXPECT_EQ(ReadFile(dir / "w.004"), bytes[3]);
