@@ -1,6 +1,8 @@
 #!/bin/sh
 # Fendrill's one entry point on a Debian 12 machine:
 #   ./build.sh run    install what building and running need, build (no tests), start the program
+#   ./build.sh windows  install the mingw-w64 cross compilers, build the 32-bit and
+#                     64-bit Windows programs (./build.sh test also runs their tests under Wine)
 #   ./build.sh test   install that and the test tools, build with every test and run them
 #                     (a normal build, an AddressSanitizer/UBSan build and a ThreadSanitizer build)
 set -eu
@@ -16,6 +18,13 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 # bash-completion for the completion), and the screenshot tools.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
 appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
+
+# The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
+# no std::thread), python3 to write the C library's GBK table the tests hold
+# the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
+# i386 package.
+WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3"
+WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
 
 install_missing() {
   missing=""
@@ -57,6 +66,37 @@ ensure_test_locales() {
   done
 }
 
+# wine32 comes from the i386 architecture; install_missing's update then reads its lists.
+ensure_i386_architecture() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    dpkg --add-architecture i386
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo dpkg --add-architecture i386
+  else
+    echo "build.sh: 32-bit Wine needs the i386 architecture; as root run: dpkg --add-architecture i386" >&2
+    echo "Nothing was built." >&2
+    exit 1
+  fi
+}
+
+build_windows() {
+  # shellcheck disable=SC2086
+  install_missing cmake ninja-build $WINDOWS_PACKAGES
+  build windows-i686
+  build windows-x64
+}
+
+# The Windows tests, each architecture in its own Wine prefix under build/.
+test_windows() {
+  ensure_i386_architecture
+  # shellcheck disable=SC2086
+  install_missing $WINE_PACKAGES
+  build_windows
+  tools/wine-prefix ctest windows-i686
+  tools/wine-prefix ctest windows-x64
+}
+
 build() {
   cmake --preset "$1"
   cmake --build --preset "$1"
@@ -81,8 +121,16 @@ case "$MODE" in
     build tsan
     ctest --preset tsan
     ;;
+  windows)
+    build_windows
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac
+
+# The Windows builds' tests follow the Linux ones.
+if [ "$MODE" = test ]; then
+  test_windows
+fi

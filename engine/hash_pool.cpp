@@ -1,7 +1,6 @@
 #include "hash_pool.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "file_error.h"
+#include "hasher.h"
 
 namespace fendrill {
 
@@ -17,40 +17,9 @@ namespace {
 
 constexpr std::size_t kHashBuffer = 1 << 20;
 
-std::string Hex(const unsigned char* digest, unsigned length) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out += kDigits[digest[i] >> 4];
-    out += kDigits[digest[i] & 15];
-  }
-  return out;
-}
-
-struct DigestContext {
-  DigestContext() : ctx(EVP_MD_CTX_new()) {
-    if (!ctx || EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
-  }
-  ~DigestContext() { EVP_MD_CTX_free(ctx); }
-  DigestContext(const DigestContext&) = delete;
-  DigestContext& operator=(const DigestContext&) = delete;
-  void Update(const void* p, std::size_t n) { EVP_DigestUpdate(ctx, p, n); }
-  std::string Final() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    return Hex(digest, length);
-  }
-  EVP_MD_CTX* ctx;
-};
-
 }  // namespace
 
-std::string Sha256Hex(const std::string& bytes) {
-  DigestContext c;
-  c.Update(bytes.data(), bytes.size());
-  return c.Final();
-}
+std::string Sha256Hex(const std::string& bytes) { return HexOf(Hasher::Digest(DigestKind::kSha256, bytes)); }
 
 HashPool::HashPool(unsigned threads) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -153,7 +122,7 @@ void HashPool::Work() {
           if (::posix_memalign(&p, 4096, kHashBuffer) != 0) ThrowFileError(job.shownPath, ENOMEM);
           buffer.reset(static_cast<char*>(p));
         }
-        DigestContext c;
+        Hasher c(DigestKind::kSha256);
         std::uint64_t done = 0;
         for (;;) {
           std::uint64_t left;
@@ -172,7 +141,7 @@ void HashPool::Work() {
           c.Update(buffer.get(), static_cast<std::size_t>(n));
           done += static_cast<std::uint64_t>(n);
         }
-        digest = c.Final();
+        digest = c.FinishHex();
       } catch (...) {
         failure = std::current_exception();
       }
