@@ -1,12 +1,34 @@
 #include "fendrill_app.h"
 
+#include <vector>
+
 #include "main_dlg.h"
-#include "worker_thread.h"
+#include "message_box.h"
+#include "ui_texts.h"
 
 namespace fendrill::ui {
 
+namespace {
+
+// What the platform's own Chinese translations lack.
+const std::vector<CPlatformText>& PlatformTexts() {
+  static const std::vector<CPlatformText> texts = [] {
+    std::vector<CPlatformText> t;
+    for (const auto& f : texts::kQtTextFallbacks) t.push_back({f.context, f.english, f.chinese});
+    return t;
+  }();
+  return texts;
+}
+
+}  // namespace
+
+CFendrillApp::CFendrillApp(int& argc, char** argv) : CWinApp(argc, argv) {
+  SetUpLook(PlatformTexts());
+  SetMessageBoxButtonTexts(texts::kButtonOk, texts::kButtonCancel);
+}
+
 int CFendrillApp::Main(int argc, char** argv) {
-  ReportMissingDisplay();
+  ReportMissingDisplay(texts::kNoDisplay);
   CFendrillApp app(argc, argv);
   return app.Run();
 }

@@ -7,7 +7,8 @@ namespace fendrill::ui {
 
 class CFendrillApp : public CWinApp {
  public:
-  using CWinApp::CWinApp;
+  // The look and the texts every window of the program shares.
+  CFendrillApp(int& argc, char** argv);
   // Runs the main window until it closes. False: there is no further loop to
   // enter, the program ends.
   bool InitInstance() override;

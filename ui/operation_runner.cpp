@@ -136,8 +136,9 @@ OperationOutcome COperationRunner::Run(CProgressDlg& progress, Prompter& prompte
   if (error && IsStop(error)) {
     ShowMessageBox(progress.GetParent(), texts::kStoppedNothingLeft, ApplicationTitle(), BoxIcon::Information);
   }
-  // After the page's handler has returned, not inside it.
-  if (m_whenEnded) PostToWindowThread(std::exchange(m_whenEnded, {}));
+  // After the page's handler has returned, not inside it; dropped if the
+  // window goes first.
+  if (m_whenEnded) progress.PostCall(std::exchange(m_whenEnded, {}));
   if (error) std::rethrow_exception(error);
   return outcome;
 }

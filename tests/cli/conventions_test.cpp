@@ -23,7 +23,7 @@
 #error "the CLI tests are built with FENDRILL_VERSION"
 #endif
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 const std::string kHint = "用 fendrill-cli --help 查看用法。\n";
@@ -329,4 +329,4 @@ TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEn
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

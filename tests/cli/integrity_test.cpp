@@ -21,7 +21,7 @@
 #include "cli_runner.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using Result = CliResult;
@@ -539,4 +539,4 @@ TEST(TerminalNames, ControlCharactersInANameNeitherReachTheTerminalNorForgeAReco
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

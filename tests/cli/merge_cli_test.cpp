@@ -9,7 +9,7 @@
 #include "piece_set.h"
 #include "cli_runner.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using Result = CliResult;
@@ -170,4 +170,4 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CliPeers,
                                            PeerCase{777, "100", "100B"}), PrintedName());
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -8,15 +8,15 @@
 namespace fendrill {
 namespace {
 
-using testing::ListFolder;
-using testing::PatternBytes;
-using testing::ReadFile;
-using testing::RunCli;
-using testing::WriteFile;
+using test::ListFolder;
+using test::PatternBytes;
+using test::ReadFile;
+using test::RunCli;
+using test::WriteFile;
 
 class SplitCliTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
+  test::TempDir dir;
 };
 
 TEST_F(SplitCliTest, ASuccessfulSplitPrintsTheOutcomeAndTheRecordLine) {

@@ -21,7 +21,7 @@
 #include "cli_runner.h"
 #include "cli_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct PtyResult {
@@ -329,4 +329,4 @@ TEST(TerminalStop, SigintDuringASplitRemovesEveryPieceAndTheFolder) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -9,7 +9,7 @@
 #include "stop.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 struct Files {
@@ -72,4 +72,4 @@ TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -9,7 +9,7 @@
 #include "piece_set.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // What discovery handed over, in order.
@@ -311,4 +311,4 @@ INSTANTIATE_TEST_SUITE_P(Names, DiscoveryNameFile,
                                            NameFileCase{std::nullopt, std::nullopt}), PrintedName());
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -11,7 +11,7 @@
 #include "hash_pool.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 class Descriptor {
@@ -77,4 +77,4 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

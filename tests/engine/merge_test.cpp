@@ -12,7 +12,7 @@
 #include "paths.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // A recorder that can act on the disk when the merge reports a piece done,
@@ -445,4 +445,4 @@ TEST(MergePaths, AbsoluteOutputIsUsedAsTyped) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

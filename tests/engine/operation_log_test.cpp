@@ -14,8 +14,8 @@ TEST(LogTime, IsFormattedWithChineseDateWordsAndZeroPadding) {
 }
 
 TEST(LogTime, ComesFromTheFileServiceClockAtTheMomentOfTheRecord) {
-  testing::FixedClockFiles files;
-  testing::Recorder log;
+  test::FixedClockFiles files;
+  test::Recorder log;
   files.now = {2010, 10, 1, 0, 0, 0};
   AppendSplitRecord(log, files, "/d/a.txt", 4);
   files.now = {2011, 11, 2, 12, 30, 45};

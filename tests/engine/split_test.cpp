@@ -16,18 +16,18 @@
 namespace fendrill {
 namespace {
 
-using testing::ListFolder;
-using testing::PatternBytes;
-using testing::ReadFile;
-using testing::WriteFile;
+using test::ListFolder;
+using test::PatternBytes;
+using test::ReadFile;
+using test::WriteFile;
 
 std::string T(std::string_view t) { return std::string(t); }
 
 class SplitTest : public ::testing::Test {
  protected:
-  testing::TempDir dir;
-  testing::FixedClockFiles files;
-  testing::Recorder ui;
+  test::TempDir dir;
+  test::FixedClockFiles files;
+  test::Recorder ui;
   std::unique_ptr<OpenFile> source;
   SplitOutcome summary;
   SilentProgress silent;
@@ -240,7 +240,7 @@ TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
     MakeSource(name, 3000);
     ASSERT_EQ(Split(name, 1, kUnitKB), OperationOutcome::Finished);
     EXPECT_EQ(ReadFile(Folder(name) + "/" + name + ".duv"), EncodeStoredName(name));
-    testing::HoldingSink sink;
+    test::HoldingSink sink;
     const auto info = DiscoverPieceSet({.files = files, .chosenPath = Piece(name, 1), .prompter = ui, .sink = sink});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->proposedName, name);
@@ -264,7 +264,7 @@ TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
 }
 
 TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
-  testing::TempDir elsewhere;
+  test::TempDir elsewhere;
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path());
   MakeSource("data.bin", 2500);
@@ -277,7 +277,7 @@ TEST_F(SplitTest, WorksOnFullPathsAndLeavesTheCurrentDirectoryAlone) {
 }
 
 TEST_F(SplitTest, AFileInTheWayOfThePiecesFolderStopsTheSplitBeforeAnythingIsWritten) {
-  testing::TempDir elsewhere;
+  test::TempDir elsewhere;
   const auto before = std::filesystem::current_path();
   std::filesystem::current_path(elsewhere.path());
   MakeSource("data.bin", 2500);
@@ -299,7 +299,7 @@ TEST_F(SplitTest, AFileInTheWayOfThePiecesFolderStopsTheSplitBeforeAnythingIsWri
 
 // The real file system, except that the piece named `failAt` cannot be
 // written past its first `allowBytes` bytes, as on a full disk.
-class FullDiskFiles : public testing::FixedClockFiles {
+class FullDiskFiles : public test::FixedClockFiles {
  public:
   std::string failAt;
   std::size_t allowBytes = 0;
@@ -312,7 +312,7 @@ class FullDiskFiles : public testing::FixedClockFiles {
   }
 
  private:
-  class Limited : public testing::ForwardingFile {
+  class Limited : public test::ForwardingFile {
    public:
     Limited(std::unique_ptr<OpenFile> f, std::size_t allow) : ForwardingFile(std::move(f)), allow_(allow) {}
     void Write(std::span<const char> b) override {
@@ -412,7 +412,7 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   ASSERT_EQ(::truncate((dir / "shrink.bin").c_str(), 0), 0);  // before the split: checks refuse it
   EXPECT_EQ(Split("shrink.bin", 1, kUnitKB), OperationOutcome::Refused);
 
-  class Lying : public testing::ForwardingFile {
+  class Lying : public test::ForwardingFile {
    public:
     using ForwardingFile::ForwardingFile;
     std::uint64_t Length() const override { return inner().Length() + 500; }
@@ -432,7 +432,7 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
 
 // A source that reports more than 4 GiB without holding it on disk: reads
 // produce zeros, and pieces only count what they are given.
-class HugeFiles : public testing::FixedClockFiles {
+class HugeFiles : public test::FixedClockFiles {
  public:
   std::uint64_t sourceLength = 0;
   std::size_t largestRead = 0;
@@ -545,7 +545,7 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
     const std::string name = "peer" + std::to_string(c.size) + ".bin";
     MakeSource(name, c.size, static_cast<std::uint32_t>(c.piece));
     ASSERT_EQ(Split(name, c.piece, kUnitByte, false, false), OperationOutcome::Finished);
-    testing::TempDir gnu;
+    test::TempDir gnu;
     const std::string cmd = "cd '" + gnu.path().string() + "' && split -b " + std::to_string(c.piece) +
                             " -a 3 --numeric-suffixes=1 '" + (dir / name) + "' '" + name + ".'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

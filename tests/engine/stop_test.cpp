@@ -12,7 +12,7 @@
 #include "stop.h"
 #include "test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // Every file and folder under `root` with its bytes, so that "as it was"
@@ -200,4 +200,4 @@ TEST(ByteProgress, SplitAndMergeReportBytesUpToTheirTotal) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

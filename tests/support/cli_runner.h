@@ -13,7 +13,7 @@
 #error "the CLI tests are built with FENDRILL_CLI_PATH"
 #endif
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 struct CliResult {
   int status = -1;
@@ -48,4 +48,4 @@ inline CliResult RunCli(const std::vector<std::string>& args, const std::string&
   return r;
 }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 TempDir::TempDir() : TempDir(fs::temp_directory_path()) {}
 
@@ -83,4 +83,4 @@ std::vector<std::string> ListFolder(const std::string& path) {
   return names;
 }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

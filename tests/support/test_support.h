@@ -14,7 +14,7 @@
 #include "interfaces.h"
 #include "merge.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 namespace fs = std::filesystem;
 
@@ -127,4 +127,4 @@ class FixedClockFiles : public PosixFileService {
   LocalTime Now() override { return now; }
 };
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

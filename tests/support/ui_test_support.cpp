@@ -8,7 +8,7 @@
 
 #include "layouts.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 BoxAnswers::BoxAnswers() {
   ui::SetMessageBoxHook([this](const ui::BoxRequest& r) {
@@ -146,4 +146,4 @@ QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QImage Grab(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 QImage Grab(ui::CLayoutDialog& w) { return Grab(*W(w)); }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

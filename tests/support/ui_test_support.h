@@ -39,7 +39,7 @@
 #include "tab_strip.h"
 #include "layouts.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 
 // A box as the test saw it.
 struct SeenBox {
@@ -168,4 +168,4 @@ inline QWidget* Border(const ui::CLayoutDialog& dlg) { return dlg.GetPeer().m_bo
 inline const std::vector<QWidget*>& CaptionZones(const ui::CLayoutDialog& dlg) { return dlg.GetPeer().m_zones; }
 inline QString Text(const ui::CLayoutDialog& dlg, int id) { return QString::fromStdString(dlg.GetItemText(id)); }
 
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

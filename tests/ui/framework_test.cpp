@@ -13,7 +13,7 @@
 #include "handler.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using ui::BoxAnswer;
@@ -155,4 +155,4 @@ TEST(FileChooser, TestsPutTheirOwnInPlace) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

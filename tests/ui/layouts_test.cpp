@@ -15,7 +15,7 @@
 #include "layouts.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -257,4 +257,4 @@ TEST_F(Layouts, ALookupOfAMissingOrMistakenControlFailsLoudly) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

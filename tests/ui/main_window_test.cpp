@@ -11,7 +11,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using ui::CMainDlg;
@@ -256,4 +256,4 @@ TEST(MainWindow, TabsTextsImagesAndOrder) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

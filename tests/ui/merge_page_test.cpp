@@ -18,7 +18,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -473,4 +473,4 @@ TEST_F(MergePage, TheWholeProgramSplitThenMergeThenTheLog) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

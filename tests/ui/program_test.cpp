@@ -20,7 +20,7 @@
 #error "the window program's tests are built with FENDRILL_VERSION"
 #endif
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 // The program with only `display` of the display variables set. A window
@@ -93,4 +93,4 @@ TEST(Program, HelpAfterDoubleDashIsAFileName) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -11,7 +11,7 @@
 #include "operation_log.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -106,4 +106,4 @@ TEST(LogPage, ColumnsAndRecords) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -15,7 +15,7 @@
 #include "test_support.h"
 #include "ui_test_support.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace layouts;
@@ -329,4 +329,4 @@ TEST_F(SplitPage, AFileErrorMidwayLeavesNoPiecesAndNoProgressWindow) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

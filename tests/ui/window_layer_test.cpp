@@ -18,7 +18,7 @@
 #include "ui_test_support.h"
 #include "worker_thread.h"
 
-namespace fendrill::testing {
+namespace fendrill::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -237,4 +237,4 @@ TEST_F(WindowLayer, TheEscapeHookSeesOurWindowsOnlyWhileItLives) {
 }
 
 }  // namespace
-}  // namespace fendrill::testing
+}  // namespace fendrill::test

@@ -3,10 +3,20 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fendrill::ui {
+
+// A text of the platform's own (a chooser's, say) that its translations
+// lack: where `source` is asked for in `context`, `translation` is given.
+struct CPlatformText {
+  const char* context;
+  const char* source;
+  std::string_view translation;
+};
 
 class CWinApp {
  public:
@@ -22,11 +32,12 @@ class CWinApp {
   // The arguments after the program's name.
   const std::vector<std::string>& Arguments() const { return m_arguments; }
 
-  // Fonts, style and the platform's own texts in Chinese, for every window;
-  // tests call it too.
-  static void SetUpLook();
-  // Says so on standard error when the platform cannot reach a display.
-  static void ReportMissingDisplay();
+  // Fonts, style and the platform's own texts in Chinese, for every window,
+  // with `extraTexts` where the platform's translations fall short.
+  static void SetUpLook(std::span<const CPlatformText> extraTexts);
+  // Before the application is made: prints `text` on standard error if the
+  // platform cannot reach a display.
+  static void ReportMissingDisplay(std::string_view text);
 
   struct Impl;
 

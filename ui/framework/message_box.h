@@ -31,6 +31,9 @@ std::string ApplicationTitle();
 BoxAnswer ShowMessageBox(CLayoutDialog* owner, std::string_view text, std::string_view caption, BoxIcon icon,
                          BoxButtons buttons = BoxButtons::Ok);
 
+// What the two buttons read; the application sets them once.
+void SetMessageBoxButtonTexts(std::string_view ok, std::string_view cancel);
+
 // While set, boxes are not shown: the hook gets each request and answers it.
 using BoxHook = std::function<BoxAnswer(const BoxRequest&)>;
 void SetMessageBoxHook(BoxHook hook);

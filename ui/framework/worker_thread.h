@@ -22,9 +22,9 @@ void SendToWindowThread(const std::function<void()>& f);
 // Runs `f` on the window's thread later, once the current handler is done.
 void PostToWindowThread(std::function<void()> f);
 
-// While it lives, Escape pressed in any of the program's windows goes to
-// `onEscape` with the top-level window it was pressed in (nullptr for a
-// message box or a chooser); true takes the key.
+// While it lives, Escape pressed in any of the program's dialogs goes to
+// `onEscape` with the top-level dialog it was pressed in; true takes the
+// key. Escape in a message box or a chooser stays theirs.
 class CEscapeHook {
  public:
   explicit CEscapeHook(std::function<bool(CLayoutDialog* window)> onEscape);

@@ -5,11 +5,12 @@
 #include <QTranslator>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 
 #include "app.h"
 #include "font.h"
 #include "text.h"
-#include "ui_texts.h"
 
 // The pictures live in a static library; name them so the linker keeps them.
 static void InitResources() { Q_INIT_RESOURCE(fendrill); }
@@ -19,12 +20,13 @@ namespace fendrill::ui {
 namespace {
 
 bool g_reportMissingDisplay = false;
+std::string g_noDisplayText;
 QtMessageHandler g_previousHandler = nullptr;
 
 // Qt ends the program when it cannot reach a display; say what to do instead.
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(texts::kNoDisplay.size()), texts::kNoDisplay.data());
+    std::fprintf(stderr, "%s\n", g_noDisplayText.c_str());
   }
   if (g_previousHandler) g_previousHandler(type, context, message);
 }
@@ -32,18 +34,20 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 // What qtbase's Chinese translations lack; asked only after them.
 class CFallbackTranslator : public QTranslator {
  public:
+  std::span<const CPlatformText> texts;
   bool isEmpty() const override { return false; }
   QString translate(const char* context, const char* source, const char* /*disambiguation*/, int /*n*/) const override {
-    for (const auto& t : texts::kQtTextFallbacks) {
-      if (std::strcmp(context, t.context) == 0 && std::strcmp(source, t.english) == 0) return Q(t.chinese);
+    for (const auto& t : texts) {
+      if (std::strcmp(context, t.context) == 0 && std::strcmp(source, t.source) == 0) return Q(t.translation);
     }
     return {};
   }
 };
 
-void LoadQtTranslations() {
+void LoadQtTranslations(std::span<const CPlatformText> extraTexts) {
   // Installed first, so asked last.
   static CFallbackTranslator fallback;
+  fallback.texts = extraTexts;
   QCoreApplication::installTranslator(&fallback);
   // Qt's own texts (the chooser, the edit fields' menu) in Simplified
   // Chinese, like the rest of the window. Without the translations
@@ -70,7 +74,6 @@ struct CWinApp::Impl {
 };
 
 CWinApp::CWinApp(int& argc, char** argv) : m_impl(std::make_unique<Impl>(argc, argv)) {
-  SetUpLook();
   for (const QString& a : QCoreApplication::arguments().mid(1)) m_arguments.push_back(ToUtf8(a));
 }
 
@@ -78,14 +81,17 @@ CWinApp::~CWinApp() = default;
 
 int CWinApp::Run() { return InitInstance() ? QApplication::exec() : 0; }
 
-void CWinApp::ReportMissingDisplay() { g_reportMissingDisplay = true; }
+void CWinApp::ReportMissingDisplay(std::string_view text) {
+  g_reportMissingDisplay = true;
+  g_noDisplayText = std::string(text);
+}
 
-void CWinApp::SetUpLook() {
+void CWinApp::SetUpLook(std::span<const CPlatformText> extraTexts) {
   InitResources();
   // One look wherever it runs, close to the platform the layouts were drawn for.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
   QApplication::setFont(DialogFont());
-  LoadQtTranslations();
+  LoadQtTranslations(extraTexts);
 }
 
 }  // namespace fendrill::ui

@@ -8,7 +8,6 @@
 #include "message_box.h"
 #include "qt_peer.h"
 #include "text.h"
-#include "ui_texts.h"
 
 namespace fendrill::ui {
 
@@ -17,6 +16,16 @@ namespace {
 BoxHook& Hook() {
   static BoxHook hook;
   return hook;
+}
+
+struct ButtonTexts {
+  QString ok = QStringLiteral("OK");
+  QString cancel = QStringLiteral("Cancel");
+};
+
+ButtonTexts& Buttons() {
+  static ButtonTexts texts;
+  return texts;
 }
 
 QMessageBox::Icon ToQt(BoxIcon icon) {
@@ -35,6 +44,8 @@ std::string ApplicationTitle() { return ToUtf8(QFileInfo(QCoreApplication::appli
 
 void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
 
+void SetMessageBoxButtonTexts(std::string_view ok, std::string_view cancel) { Buttons() = {Q(ok), Q(cancel)}; }
+
 BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::string_view caption, BoxIcon icon,
                          BoxButtons buttons) {
   BoxRequest request{dialog, std::string(text), caption.empty() ? ApplicationTitle() : std::string(caption), icon,
@@ -50,9 +61,9 @@ BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::stri
   if (owner) owner->setEnabled(false);
   QMessageBox box(ToQt(icon), Q(request.caption), Q(request.text), QMessageBox::NoButton, owner);
   box.setWindowModality(Qt::NonModal);
-  QPushButton* ok = box.addButton(Q(texts::kButtonOk), QMessageBox::AcceptRole);
+  QPushButton* ok = box.addButton(Buttons().ok, QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
-  if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Q(texts::kButtonCancel), QMessageBox::RejectRole);
+  if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Buttons().cancel, QMessageBox::RejectRole);
   // The owner may be disabled while an operation runs; its box must still
   // take an answer.
   box.setEnabled(true);
