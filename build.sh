@@ -24,7 +24,7 @@ appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
 # the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
 # i386 package.
 WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3"
-WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
+WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming xvfb"
 
 install_missing() {
   missing=""
