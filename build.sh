@@ -15,9 +15,10 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and
 # package tests drive, the validators they run (lintian on the package,
-# bash-completion for the completion), and the screenshot tools.
+# bash-completion for the completion, xdg-mime for the MIME type), and the
+# screenshot tools.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xvfb xauth xdotool imagemagick locales"
+appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace"
 
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold
@@ -45,8 +46,10 @@ install_missing() {
     exit 1
   fi
   echo "Installing:$missing"
-  $SUDO apt-get update
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
+  # Another apt or an unattended upgrade may hold dpkg's lock: wait for it
+  # rather than fail.
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
 }
 
 # The terminal tests run fendrill-cli under zh_CN in UTF-8 and GB18030; they

@@ -42,3 +42,12 @@ find_window_bench() {
     [ -n "$c" ] && [ -x "$c" ] && { echo "$c"; return; }
   done
 }
+
+# The first-paint drivers (the window's and a bare Qt window's), or nothing.
+find_first_paint() {
+  local root
+  root=$(cd "$(dirname "$0")/.." && pwd)
+  for c in "${FENDRILL_FIRST_PAINT:-}" "$root/build/default/fendrill-first-paint"; do
+    [ -n "$c" ] && [ -x "$c" ] && [ -x "$(dirname "$c")/fendrill-bare-window" ] && { echo "$c"; return; }
+  done
+}

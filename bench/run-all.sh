@@ -1,8 +1,13 @@
 #!/bin/bash
-# The whole benchmark matrix in one go. Every case is timed against its peer
-# in the same run, alternating, after one untimed warm-up round of each; it
-# prints min/median/max of both, then one table of median ratios with each
-# case's goal, and peak resident memory (GNU time's %M) for the main cases.
+# The whole benchmark matrix in one go. Every case is timed in pairs: each
+# round runs Fendrill and its peer once each, the order alternating from round
+# to round, after one untimed warm-up of each. Before every timed call the
+# case's input is made and `sync` writes back what is dirty, so that neither
+# side pays for the other's writes. Each round gives one ratio (Fendrill /
+# peer); a case's figure is the median of those ratios, with their spread
+# (lowest to highest). It prints min/median/max times of both sides per case,
+# then one table with each case's goal, and peak resident memory (GNU time's
+# %M) for the main cases.
 #
 # Build first (this script builds nothing), then run:
 #   ./build.sh test                  # or: cmake --preset default && cmake --build --preset default
@@ -10,28 +15,39 @@
 #
 # Environment:
 #   FENDRILL_BENCH_MB    size of the source file in MiB (default 1024; e.g. 64 for a quick run)
-#   FENDRILL_BENCH_RUNS  timed rounds per case (default 5)
+#   FENDRILL_BENCH_RUNS  timed rounds per case (default 7)
+#   FENDRILL_BENCH_MODE  quiet (default): the matrix on the machine as it is;
+#                        loaded: the matrix while this script keeps the machine busy;
+#                        both: quiet, then loaded, and both tables at the end
+#   FENDRILL_BENCH_LOAD_JOBS  busy loops in the loaded run (default: half the cores);
+#                        one more process keeps writing 64 MiB files to the disk
+#                        folder and syncing them
 #   FENDRILL_BENCH_DISK  a folder on the root disk (default /var/tmp; must not be tmpfs)
 #   FENDRILL_BENCH_SHM   a tmpfs folder (default /dev/shm; cases across file systems are
 #                        skipped when it is not tmpfs)
 #   FENDRILL_BENCH_ONLY  a regular expression: run only the cases whose label matches
-#   FENDRILL_CLI, FENDRILL_WINDOW_BENCH  the binaries (default build/default/...)
+#   FENDRILL_CLI, FENDRILL_WINDOW_BENCH, FENDRILL_FIRST_PAINT  the binaries
+#                        (default build/default/...; fendrill-bare-window is taken
+#                        from beside fendrill-first-paint)
 #
 # Needs GNU coreutils, GNU time (/usr/bin/time, package `time`) for memory,
 # about 3 times the source size free on the disk and twice on the tmpfs. The
 # XFS case runs only as root with mkfs.xfs (package `xfsprogs`) and a loop
-# device. Caches cannot be dropped without root, and are not dropped as
-# root either: every figure is warm-cache, the same for Fendrill and its peer.
-# Other work on the machine shows as spread between min and max; the
+# device. Caches are not dropped: every figure is warm-cache, the same for
+# Fendrill and its peer. Other work on the machine shows as spread; the
 # merges across file systems and onto an existing file are the most
-# sensitive to it: run on an otherwise idle machine, or raise the rounds.
+# sensitive to it: compare the quiet and the loaded table.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 
 CLI=$(find_cli)
 WINDOW=$(find_window_bench)
+FIRST_PAINT=$(find_first_paint)
 MB=${FENDRILL_BENCH_MB:-1024}
-RUNS=${FENDRILL_BENCH_RUNS:-5}
+RUNS=${FENDRILL_BENCH_RUNS:-7}
+MODE=${FENDRILL_BENCH_MODE:-quiet}
+case "$MODE" in quiet|loaded|both) ;; *) echo "FENDRILL_BENCH_MODE must be quiet, loaded or both" >&2; exit 2 ;; esac
+LOAD_JOBS=${FENDRILL_BENCH_LOAD_JOBS:-$(( ($(nproc) + 1) / 2 ))}
 DISK=${FENDRILL_BENCH_DISK:-/var/tmp}
 SHM=${FENDRILL_BENCH_SHM:-/dev/shm}
 ONLY=${FENDRILL_BENCH_ONLY:-}
@@ -46,16 +62,39 @@ D=$(mktemp -d "$DISK/fendrill-bench.XXXXXX")
 S=""
 [ "$HAVE_SHM" = 1 ] && S=$(mktemp -d "$SHM/fendrill-bench.XXXXXX")
 XFS_MNT=""
+LOAD_PIDS=()
+XVFB_PID=""
 cleanup() {
+  stop_load
+  [ -z "$XVFB_PID" ] || { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; } || true
   rm -rf "$D"
   [ -n "$S" ] && rm -rf "$S"
   if [ -n "$XFS_MNT" ]; then umount "$XFS_MNT" 2>/dev/null || true; rm -rf "$XFS_MNT" "$XFS_MNT.img"; fi
 }
+# The loaded run's other work: busy loops on LOAD_JOBS cores, as a parallel
+# build keeps them, and one writer that keeps the disk's write-back busy.
+start_load() {
+  local j
+  for j in $(seq "$LOAD_JOBS"); do
+    ( trap - EXIT INT TERM; while :; do :; done ) &
+    LOAD_PIDS+=($!)
+  done
+  ( trap - EXIT INT TERM
+    while :; do head -c 64M /dev/zero > "$D/load.bin"; sync "$D/load.bin"; rm -f "$D/load.bin"; done ) &
+  LOAD_PIDS+=($!)
+}
+stop_load() {
+  local p
+  [ "${#LOAD_PIDS[@]}" -gt 0 ] || return 0
+  for p in "${LOAD_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${LOAD_PIDS[@]}"; do wait "$p" 2>/dev/null || true; done
+  LOAD_PIDS=()
+  rm -f "$D/load.bin"
+}
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-TABLE=$D/table
-: > "$TABLE"
+TABLE=""
 PEAK_FILE=$D/peak
 MEASURE=""
 
@@ -69,14 +108,16 @@ x() {
 }
 
 now_ns() { date +%s%N; }
-secs() { awk -v n="$1" 'BEGIN { printf "%.3f", n / 1e9 }'; }
+secs() { awk -v n="$1" 'BEGIN { printf "%.6f", n / 1e9 }'; }
 stats() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f %.3f", v[1], m, v[NR] }'; }
 
-# One timed call of a function; its output is discarded. A function may
-# print its own figure on fd 3 (the window's tool does): that is used instead.
+# One timed call of a function; its output is discarded. What the case's
+# preparation wrote is synced first, outside the time. A function may print
+# its own figure on fd 3 (the window's tool does): that is used instead.
 timed() {
   local f=$1 start end own
   : > "$D/own"
+  sync
   start=$(now_ns)
   "$f" >/dev/null 2>"$D/err" 3>"$D/own" || { echo "failed: $f" >&2; cat "$D/err" >&2; exit 1; }
   end=$(now_ns)
@@ -84,9 +125,11 @@ timed() {
   if [ -n "$own" ]; then echo "$own"; else secs $((end - start)); fi
 }
 
-# Peak memory of one untimed call, in KiB, or n/a.
+# Peak memory of one untimed call, in KiB, or n/a (and - in the loaded run,
+# where it says nothing new).
 peak() {
   local prep=$1 f=$2
+  [ -z "$LOADED" ] || { echo -; return; }
   [ -x /usr/bin/time ] || { echo n/a; return; }
   "$prep"
   rm -f "$PEAK_FILE"
@@ -97,33 +140,48 @@ peak() {
 nothing() { :; }
 
 # pair LABEL GOAL PREP OURS PEER [CHECK]
-#   PREP runs untimed before every call (removes outputs, ...); CHECK, when
-#   given, runs after the last round and must succeed (Fendrill's output
-#   compared with the source).
+#   PREP runs untimed before every call (removes outputs, makes inputs);
+#   CHECK, when given, must succeed after the first round, where Fendrill
+#   runs second and its output is still there (its output compared with the
+#   source).
 pair() {
-  local label=$1 goal=$2 prep=$3 ours=$4 peer=$5 check=${6:-} i a=() b=()
+  local label=$1 goal=$2 prep=$3 ours=$4 peer=$5 check=${6:-} i ta tb a=() b=() r=()
   if [ -n "$ONLY" ] && ! [[ $label =~ $ONLY ]]; then return; fi
   echo "== $label"
-  # The peer goes first in each round, so that what Fendrill wrote is still
-  # there for CHECK.
   "$prep"; timed "$peer" >/dev/null
   "$prep"; timed "$ours" >/dev/null
   for i in $(seq "$RUNS"); do
-    "$prep"; b+=("$(timed "$peer")")
-    "$prep"; a+=("$(timed "$ours")")
+    # Odd rounds: the peer first; even rounds: Fendrill first.
+    if (( i % 2 )); then
+      "$prep"; tb=$(timed "$peer")
+      "$prep"; ta=$(timed "$ours")
+      if [ -n "$check" ]; then "$check" || { echo "   outputs differ: $label" >&2; exit 1; }; check=""; fi
+    else
+      "$prep"; ta=$(timed "$ours")
+      "$prep"; tb=$(timed "$peer")
+    fi
+    a+=("$ta") b+=("$tb") r+=("$(ratio "$ta" "$tb")")
   done
-  if [ -n "$check" ]; then "$check" || { echo "   outputs differ: $label" >&2; exit 1; }; fi
-  local sa sb pa pb
+  local sa sb sr pa pb
   sa=($(printf '%s\n' "${a[@]}" | stats))
   sb=($(printf '%s\n' "${b[@]}" | stats))
+  sr=($(printf '%s\n' "${r[@]}" | stats))
   pa=$(peak "$prep" "$ours")
   pb=$(peak "$prep" "$peer")
   printf '   fendrill  min %s  median %s  max %s s   peak %s KiB\n' "${sa[@]}" "$pa"
   printf '   peer      min %s  median %s  max %s s   peak %s KiB\n' "${sb[@]}" "$pb"
-  local r
-  r=$(ratio "${sa[1]}" "${sb[1]}")
-  echo "   ratio of medians: $r   (goal $goal)"
-  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "${sa[1]}" "${sb[1]}" "$r" "$goal" "$pa" "$pb" "${NOTE:--}" >> "$TABLE"
+  echo "   ratios of the rounds: ${r[*]}"
+  echo "   median ratio ${sr[1]} (${sr[0]}-${sr[2]})   (goal $goal)"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$label" "${sa[1]}" "${sb[1]}" "${sr[1]}" "${sr[0]}-${sr[2]}" "$goal" "$pa" "$pb" "${NOTE:--}" >> "$TABLE"
+}
+
+# Whether any of these labels is selected by FENDRILL_BENCH_ONLY: the big
+# sets are made only for the cases that use them.
+selected() {
+  local l
+  [ -z "$ONLY" ] && return 0
+  for l; do [[ $l =~ $ONLY ]] && return 0; done
+  return 1
 }
 
 # A case that cannot run here: it stays in the table, with the reason.
@@ -131,7 +189,7 @@ absent() {
   local label=$1 goal=$2 why=$3
   if [ -n "$ONLY" ] && ! [[ $label =~ $ONLY ]]; then return; fi
   echo "== $label: n/a ($why)"
-  printf '%s\tn/a\tn/a\tn/a\t%s\t-\t-\t%s\n' "$label" "$goal" "$why" >> "$TABLE"
+  printf '%s\tn/a\tn/a\tn/a\t-\t%s\t-\t-\t%s\n' "$label" "$goal" "$why" >> "$TABLE"
 }
 
 # ---------------------------------------------------------------- the sets
@@ -172,12 +230,55 @@ set_names() {
 echo "Fendrill benchmark matrix: source ${MB} MiB, $RUNS timed rounds per case after one warm-up, warm cache"
 echo "   binary  $CLI"
 echo "   window  ${WINDOW:-not built}"
+echo "   paint   ${FIRST_PAINT:-not built}"
 echo "   disk    $D ($(fs_type "$D"))"
 echo "   tmpfs   ${S:-none}"
 echo "   machine $(nproc) cores, $(uname -r)"
 
+echo "   mode    $MODE$([ "$MODE" = quiet ] || echo ", loaded: $LOAD_JOBS busy loops and a disk writer")"
+
 SRC=$D/data.bin
 head -c "$TOTAL" /dev/urandom > "$SRC"
+
+# The matrix, once; its rows go to TABLE.
+matrix() {
+# ---------------------------------------------------------------- start-up
+# A batch of calls, so that the figure is not the clock's resolution; xargs
+# starts them, a parent far lighter to fork than this shell.
+STARTS=200
+printf -- '--version\n%.0s' $(seq "$STARTS") > "$D/starts"
+ours_version() { xargs -n1 -a "$D/starts" "$CLI"; }
+split_version() { xargs -n1 -a "$D/starts" split; }
+NOTE="$STARTS calls each" pair "start-up: fendrill-cli --version vs split --version" "<= 1.5" nothing ours_version split_version
+
+
+# ---------------------------------------------------------------- the window's first paint
+# The whole process, from its start to its first frame: the window as
+# `fendrill` starts it, against an empty Qt window linked to Qt Widgets
+# alone. Offscreen, and under Xvfb when it is installed (package xvfb).
+if [ -n "$FIRST_PAINT" ]; then
+  BARE=$(dirname "$FIRST_PAINT")/fendrill-bare-window
+  PAINT_ENV=()
+  ours_paint() { x env "${PAINT_ENV[@]}" "$FIRST_PAINT"; }
+  bare_paint() { x env "${PAINT_ENV[@]}" "$BARE"; }
+  PAINT_ENV=(QT_QPA_PLATFORM=offscreen)
+  pair "window's first paint vs a bare Qt window, offscreen" "<= 1.15" nothing ours_paint bare_paint
+  if command -v Xvfb >/dev/null && selected "window's first paint vs a bare Qt window, Xvfb"; then
+    : > "$D/xdisplay"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$D/xdisplay" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$D/xdisplay" ] && break; sleep 0.1; done
+    if [ -s "$D/xdisplay" ]; then
+      PAINT_ENV=(QT_QPA_PLATFORM=xcb DISPLAY=:$(head -1 "$D/xdisplay"))
+      pair "window's first paint vs a bare Qt window, Xvfb" "<= 1.15" nothing ours_paint bare_paint
+    else
+      absent "window's first paint vs a bare Qt window, Xvfb" "<= 1.15" "Xvfb did not start"
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; XVFB_PID=""
+  fi
+else
+  absent "window's first paint vs a bare Qt window" "<= 1.15" "fendrill-first-paint not built"
+fi
 
 # ---------------------------------------------------------------- split, same file system
 split_prep() { rm -rf "$SRC子文件" "$D/gnu"; mkdir -p "$D/gnu"; }
@@ -186,6 +287,23 @@ gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$SRC" "$D/gnu/d
 split_check() { cmp -s <(cat "$SRC子文件"/data.bin.[0-9]*) "$SRC"; }
 PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
 pair "split ${MB} MiB into ${PIECE} pieces vs GNU split" "<= 1.0" split_prep ours_split gnu_split split_check
+HAS_NO_CHECKSUM=0
+"$CLI" split --help 2>&1 | grep -q -- --no-checksum && HAS_NO_CHECKSUM=1
+
+# The same on the tmpfs, where no disk hides the cost of hashing.
+if [ -n "$S" ] && selected "tmpfs: split"; then
+  TSRC=$S/data.bin
+  cp "$SRC" "$TSRC"
+  t_split_prep() { rm -rf "$TSRC子文件" "$S/gnu"; mkdir -p "$S/gnu"; }
+  t_ours_split() { x "$CLI" split --quiet "$TSRC" "$PIECE"; }
+  t_ours_split_nosum() { x "$CLI" split --quiet --no-checksum "$TSRC" "$PIECE"; }
+  t_gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$TSRC" "$S/gnu/data.bin."; }
+  t_split_check() { cmp -s <(cat "$TSRC子文件"/data.bin.[0-9]*) "$TSRC"; }
+  pair "tmpfs: split ${MB} MiB into ${PIECE} pieces vs GNU split" "<= 1.0" t_split_prep t_ours_split t_gnu_split t_split_check
+  [ "$HAS_NO_CHECKSUM" = 0 ] ||
+    pair "tmpfs: split ${MB} MiB into ${PIECE} pieces, --no-checksum vs GNU split" "<= 1.0" t_split_prep t_ours_split_nosum t_gnu_split t_split_check
+  rm -rf "$TSRC" "$TSRC子文件" "$S/gnu"
+fi
 
 # ---------------------------------------------------------------- merges, same file system and across
 # The ten-piece set on the disk, and a copy on the tmpfs.
@@ -221,9 +339,12 @@ MERGE_DIR=$D/s10 MERGE_OUT=$D/out.bin
 pair "merge 10 pieces onto an existing file vs cat + sync" "<= 1.0" replace_prep ours_merge catsync_merge merge_check
 rm -f "$D/out.bin"
 
-for n in 1000 4096 65536; do
-  make_set "$SRC" "$D/s$n" data.bin "$n"
-done
+if selected "merge 1000 pieces" "merge 4096 pieces" "merge 65536 pieces" "info on 4096" "info on 65536" \
+            "window vs terminal: merge 4096" "window vs terminal: merge 65536"; then
+  for n in 1000 4096 65536; do
+    make_set "$SRC" "$D/s$n" data.bin "$n"
+  done
+fi
 merge_case "merge 1000 pieces vs cat" "<= 1.15" "$D/s1000" "$D/out.bin"
 merge_case "merge 4096 pieces vs cat" "<= 1.15" "$D/s4096" "$D/out.bin"
 merge_case "merge 65536 pieces vs cat" "<= 1.3" "$D/s65536" "$D/out.bin"
@@ -275,8 +396,6 @@ rm -rf "$D"/s1000* "$D"/s4096* "$D"/s65536*
 CPIECE_MB=$(( MB >= 1024 ? 64 : (MB + 15) / 16 ))
 PIECE=${CPIECE_MB}MB GNU_PIECE=${CPIECE_MB}M
 CSET=$SRC子文件
-HAS_NO_CHECKSUM=0
-"$CLI" split --help 2>&1 | grep -q -- --no-checksum && HAS_NO_CHECKSUM=1
 split_prep
 "$CLI" split --quiet "$SRC" "$PIECE" >/dev/null
 HAS_MANIFEST=0
@@ -304,6 +423,11 @@ MERGE_DIR=$CSET MERGE_OUT=$D/out.bin
 if [ "$HAS_MANIFEST" = 1 ]; then
   pair "verified merge of ${CPIECE_MB} MiB pieces vs cat" "<= 1.15" merge_prep ours_merge cat_merge merge_check
   pair "verified merge of ${CPIECE_MB} MiB pieces vs sha256sum -c + cat" "<= 1.0" merge_prep ours_merge sha_cat_merge merge_check
+  if "$CLI" verify --help >/dev/null 2>&1; then
+    ours_verify() { x "$CLI" verify "$CSET/data.bin.001"; }
+    sha_verify() { (cd "$CSET" && x sha256sum --quiet -c "$SUMS"); }
+    NOTE="goal of the peak: <= 8192 KiB" pair "verify ${CPIECE_MB} MiB pieces vs sha256sum -c" "<= 1.0" nothing ours_verify sha_verify
+  fi
 else
   absent "verified merge of ${CPIECE_MB} MiB pieces vs cat" "<= 1.15" "this fendrill-cli writes no manifest"
   NOTE="no manifest: merge unverified" pair "merge (unverified) of ${CPIECE_MB} MiB pieces vs sha256sum -c + cat" "n/a" merge_prep ours_merge sha_cat_merge merge_check
@@ -337,11 +461,35 @@ if [ -z "$xfs_reason" ]; then
   fi
 fi
 [ -z "$xfs_reason" ] || absent "XFS image" "<= 1.0" "$xfs_reason"
+if [ -n "$XFS_MNT" ]; then umount "$XFS_MNT" 2>/dev/null || true; rm -rf "$XFS_MNT" "$XFS_MNT.img"; XFS_MNT=""; fi
+}
 
-# ---------------------------------------------------------------- the table
-echo
-echo "Median times in seconds (warm cache, $RUNS rounds, source ${MB} MiB); ratio = Fendrill / peer"
-{
-  printf 'case\tfendrill s\tpeer s\tratio\tgoal\tpeak KiB\tpeer peak\tnote\n'
-  cat "$TABLE"
-} | column -t -s $'\t'
+# ---------------------------------------------------------------- the tables
+print_table() {  # FILE TITLE
+  echo
+  echo "$2: median times in seconds (warm cache, $RUNS rounds, source ${MB} MiB);"
+  echo "ratio = Fendrill / peer in the same round: the median of the rounds' ratios, and their spread"
+  {
+    printf 'case\tfendrill s\tpeer s\tratio\tspread\tgoal\tpeak KiB\tpeer peak\tnote\n'
+    cat "$1"
+  } | column -t -s $'\t'
+}
+
+LOADED=""
+if [ "$MODE" != loaded ]; then
+  echo
+  echo "---- the quiet run"
+  TABLE=$D/table.quiet; : > "$TABLE"
+  matrix
+fi
+if [ "$MODE" != quiet ]; then
+  echo
+  echo "---- the loaded run: $LOAD_JOBS busy loops and a disk writer"
+  TABLE=$D/table.loaded; : > "$TABLE"
+  LOADED=1
+  start_load
+  matrix
+  stop_load
+fi
+[ "$MODE" = loaded ] || print_table "$D/table.quiet" "Quiet machine"
+[ "$MODE" = quiet ] || print_table "$D/table.loaded" "Loaded machine ($LOAD_JOBS busy loops and a disk writer)"

@@ -3,13 +3,15 @@
 
 #include <memory>
 
-#include "cli_support.h"
+#include "error_report.h"
+#include "terminal_prompter.h"
 #include "merge.h"
+#include "posix/posix_file_service.h"
+#include "verify.h"
 
 namespace fendrill::cli {
 
-// Keeps the chosen piece for the merge and prints a failed open as the file
-// layer's error: the path and the reason, as every command does.
+// Keeps the chosen piece for the merge.
 class TerminalDiscoverySink : public DiscoverySink {
  public:
   void TakeFirstPiece(std::unique_ptr<OpenFile> piece) override { firstPiece = std::move(piece); }
@@ -17,16 +19,22 @@ class TerminalDiscoverySink : public DiscoverySink {
   void ShowCount(std::uint64_t) override {}
   void ShowTotal(std::uint64_t) override {}
   void ShowProposedName(const std::string&) override {}
-  void OpenFailed(const FileError& why) override { ReportFileError(why); }
 
   std::unique_ptr<OpenFile> firstPiece;
 };
 
-// Discovery's one notice is the failed open, which the sink already printed
-// in full; every other notice goes to the terminal.
-class DiscoveryPrompter : public TerminalPrompter {
+// Discovery's one report is the failed open, printed as the file layer's
+// error: the path and the reason, as every command does.
+class DiscoveryReporter : public ReporterFor {
  public:
-  void Notify(const std::string&) override {}
+  DiscoveryReporter() : ReporterFor(prompter_) {}
+  void Tell(const Report& report) override {
+    if (report.error) ReportFileError(*report.error);
+    else ReporterFor::Tell(report);
+  }
+
+ private:
+  TerminalPrompter prompter_;
 };
 
 }  // namespace fendrill::cli

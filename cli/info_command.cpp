@@ -1,4 +1,6 @@
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
+#include "stop_signals.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
@@ -19,7 +21,7 @@ class PrintingSink : public TerminalDiscoverySink {
 
  private:
   static void Line(std::string_view label, const std::string& value) {
-    PrintOut(std::string(label) + '\t' + EscapeForTerminal(value) + '\n');
+    PrintOut(std::string(label) + '\t' + EscapeName(value) + '\n');
   }
 };
 
@@ -31,12 +33,18 @@ int RunInfo(int argc, char** argv) {
   if (!line) return status;
 
   PosixFileService files;
-  DiscoveryPrompter prompter;
+  DiscoveryReporter reporter;
   PrintingSink sink;
+  const StopOnSignals signals;
   try {
     auto info = DiscoverPieceSet(
-        {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
-    if (info && info->problem) ReportError(*info->problem);
+        {.files = files, .chosenPath = line->operands[0], .reporter = reporter, .sink = sink});
+    // It reads and writes nothing: a stop ends it as it ends the others.
+    if (signals.signal().Requested()) {
+      ReportStopped();
+      return 128 + signals.signalNumber();
+    }
+    if (info && info->problem) ReportError(Words(*info->problem));
     return info ? kExitOk : kExitFileError;
   } catch (const FileError& e) {
     ReportFileError(e);

@@ -3,7 +3,11 @@
 
 #include <string>
 
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
+#include "standard_streams.h"
+#include "stop_signals.h"
+#include "terminal_text.h"
 #include "cli_texts.h"
 #include "commands.h"
 
@@ -43,7 +47,8 @@ int Run(int argc, char** argv) {
       return cli::kExitOk;
     }
     if (c == 'V') {
-      cli::PrintOut(std::string(texts::kCliProgramName) + " " + FENDRILL_VERSION + "\n");
+      cli::PrintOut(std::string(texts::kCliProgramName) + " (" + std::string(texts::kCliPackageName) + ") " +
+                    FENDRILL_VERSION + "\n" + std::string(texts::kCliCopyright) + std::string(texts::kCliLicense));
       return cli::kExitOk;
     }
     const std::string typed = optopt != 0 ? std::string("-") + static_cast<char>(optopt) : argv[optind - 1];
@@ -65,6 +70,10 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any descriptor is made, and before anything can take time: a
+  // stop signal from the first instant on ends the program as a stop.
+  cli::OpenClosedStandardStreams();
+  const cli::StopOnSignals signals;
   cli::SetUpLocale();
   return cli::FinishStandardOutput(Run(argc, argv));
 }

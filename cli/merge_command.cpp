@@ -1,6 +1,13 @@
+#include <unistd.h>
+
 #include <optional>
 
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
+#include "progress_bar.h"
+#include "stdout_log.h"
+#include "stop_signals.h"
+#include "terminal_prompter.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
@@ -28,21 +35,31 @@ int RunMerge(int argc, char** argv) {
 
   PosixFileService files;
   TerminalProgress progress(!quiet);
+  ProgressOnDisplay shown(progress);
   TerminalPrompter prompter(yes, &progress);
-  DiscoveryPrompter discoveryPrompter;
+  ReporterFor reporter(prompter);
+  DiscoveryReporter discoveryReporter;
   StdoutLog log;
   std::unique_ptr<OpenFile> stream;
   if (toStandardOutput) {
     // Standard output carries the joined bytes and nothing else.
+    if (WasClosedAtStart(STDOUT_FILENO)) {
+      ReportFileError(ClosedStreamError(STDOUT_FILENO));
+      return kExitFileError;
+    }
     stream = StandardOutput();
     prompter.InformOnStandardError();
     log.OnStandardError();
+  }
+  if (quiet) {
+    prompter.HoldOutcome();
+    log.Silence();
   }
   TerminalDiscoverySink sink;
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     auto info = DiscoverPieceSet(
-        {.files = files, .chosenPath = line->operands[0], .prompter = discoveryPrompter, .sink = sink});
+        {.files = files, .chosenPath = line->operands[0], .reporter = discoveryReporter, .sink = sink});
     if (!info) return kExitFileError;
     // As in every terminal tool, a relative -o is taken in the current
     // directory; without one the output stays beside the pieces.
@@ -55,12 +72,12 @@ int RunMerge(int argc, char** argv) {
         .outputName = outputName,
         .firstPiece = sink.firstPiece.get(),
         .outputStream = stream.get(),
-        .progress = progress,
-        .prompter = prompter,
+        .progress = shown,
+        .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),
     });
-    return OutcomeStatus(outcome);
+    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(outcome));
   });
 }
 

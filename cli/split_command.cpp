@@ -4,10 +4,18 @@
 #include <optional>
 #include <variant>
 
-#include "cli_support.h"
+#include <unistd.h>
+
+#include "command_line.h"
+#include "error_report.h"
+#include "progress_bar.h"
+#include "stdout_log.h"
+#include "stop_signals.h"
+#include "terminal_prompter.h"
 #include "cli_texts.h"
 #include "commands.h"
 #include "paths.h"
+#include "posix/posix_file_service.h"
 #include "split.h"
 #include "standard_streams.h"
 
@@ -16,13 +24,13 @@ namespace fendrill::cli {
 namespace {
 
 struct ParsedSize {
-  std::uint32_t value;
-  int unit;
+  std::uint64_t bytes;
 };
 enum class SizeProblem { Unreadable, TooLarge };
 
-// "700MB", "64kb", "4G", "1000B", "12" (KB): the number and the engine's
-// unit. A gigabyte is 1024 MB, the largest unit the engine takes.
+// "700MB", "64kb", "4G", "1000B", "4096" (bytes, as a terminal user's other
+// tools read a bare size), in bytes. The number is at most the window's size
+// field's largest, in its unit; in gigabytes, what is that many megabytes.
 std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
   std::size_t digits = 0;
   while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
@@ -30,19 +38,19 @@ std::variant<ParsedSize, SizeProblem> ParseSize(const std::string& text) {
   std::string unit = text.substr(digits);
   std::transform(unit.begin(), unit.end(), unit.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  int u;
+  std::uint64_t unitBytes;
   std::uint64_t factor = 1;
-  if (unit.empty() || unit == "KB" || unit == "K" || unit == "KIB") u = kUnitKB;
-  else if (unit == "MB" || unit == "M" || unit == "MIB") u = kUnitMB;
-  else if (unit == "GB" || unit == "G" || unit == "GIB") u = kUnitMB, factor = 1024;
-  else if (unit == "B" || unit == "BYTE") u = kUnitByte;
+  if (unit == "KB" || unit == "K" || unit == "KIB") unitBytes = 1ull << 10;
+  else if (unit == "MB" || unit == "M" || unit == "MIB") unitBytes = 1ull << 20;
+  else if (unit == "GB" || unit == "G" || unit == "GIB") unitBytes = 1ull << 30, factor = 1024;
+  else if (unit.empty() || unit == "B" || unit == "BYTE") unitBytes = 1;
   else return SizeProblem::Unreadable;
   std::uint64_t value = 0;
   const auto result = std::from_chars(text.data(), text.data() + digits, value);
   if (result.ec == std::errc::result_out_of_range || value > kLargestSizeValue / factor) {
     return SizeProblem::TooLarge;
   }
-  return ParsedSize{static_cast<std::uint32_t>(value * factor), u};
+  return ParsedSize{value * unitBytes};
 }
 
 }  // namespace
@@ -87,6 +95,10 @@ int RunSplit(int argc, char** argv) {
   }
   std::unique_ptr<OpenFile> input;
   if (streamed) {
+    if (WasClosedAtStart(STDIN_FILENO)) {
+      ReportFileError(ClosedStreamError(STDIN_FILENO));
+      return kExitFileError;
+    }
     input = StandardInput();
   } else {
     Opened source = files.OpenReadExclusive(path);
@@ -98,25 +110,30 @@ int RunSplit(int argc, char** argv) {
     input = std::move(source);
   }
   TerminalProgress progress(!quiet);
+  ProgressOnDisplay shown(progress);
   TerminalPrompter prompter(false, &progress);
+  ReporterFor reporter(prompter);
   StdoutLog log;
+  if (quiet) {
+    prompter.HoldOutcome();
+    log.Silence();
+  }
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
-    return OutcomeStatus(SplitFile({
+    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(SplitFile({
         .files = files,
         .source = *input,
         .sourceName = streamed ? *name : BaseName(path),
         .streamed = streamed,
         .outputFolder = outputFolder,
-        .sizeValue = piece.value,
-        .unit = piece.unit,
+        .pieceSize = piece.bytes,
         .createBatch = batch,
         .writeManifest = !line->Has("--no-checksum"),
-        .progress = progress,
-        .prompter = prompter,
+        .progress = shown,
+        .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),
-    }));
+    })));
   });
 }
 

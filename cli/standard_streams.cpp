@@ -1,13 +1,16 @@
 #include "standard_streams.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "cli_support.h"
+#include "error_report.h"
+#include "stop_signals.h"
 #include "cli_texts.h"
+#include "posix/posix_file_service.h"
 #include "stop.h"
 
 namespace fendrill::cli {
@@ -54,7 +57,8 @@ class Stream final : public OpenFile {
   std::uint64_t Length() const override { return 0; }
   void Rewind() override {}
   const std::string& FullPath() const override { return name_; }
-  int NativeHandle() const override { return fd_; }
+  PlatformHandle Handle() const override { return {fd_}; }
+  std::optional<FileIdentity> Identity() const override { return DescriptorIdentity(fd_); }
 
  private:
   // A stop signal ends the wait, whenever it came.
@@ -66,7 +70,30 @@ class Stream final : public OpenFile {
   std::string name_;
 };
 
+bool g_closedAtStart[3] = {};
+
 }  // namespace
+
+void OpenClosedStandardStreams() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one: those below it are open by now.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened != fd) {
+      // Nothing to open: leave the program no chance of writing data
+      // where a standard stream is expected.
+      ::_exit(kExitFileError);
+    }
+    g_closedAtStart[fd] = true;
+  }
+}
+
+bool WasClosedAtStart(int fd) { return fd >= 0 && fd < 3 && g_closedAtStart[fd]; }
+
+FileError ClosedStreamError(int fd) {
+  return FileError(std::string(fd == STDIN_FILENO ? texts::kCliStandardInput : texts::kCliStandardOutput), FileFault::NotOpen, EBADF,
+                   std::string(texts::kCliStreamClosed));
+}
 
 std::unique_ptr<OpenFile> StandardInput() {
   return std::make_unique<Stream>(STDIN_FILENO, texts::kCliStandardInput);

@@ -1,5 +1,10 @@
-#include "cli_support.h"
+#include "command_line.h"
+#include "error_report.h"
+#include "progress_bar.h"
+#include "stop_signals.h"
+#include "terminal_text.h"
 #include "cli_texts.h"
+#include "engine_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
 
@@ -11,25 +16,20 @@ int RunVerify(int argc, char** argv) {
   if (!line) return status;
 
   PosixFileService files;
-  DiscoveryPrompter prompter;
+  DiscoveryReporter discoveryReporter;
   TerminalDiscoverySink sink;
   TerminalProgress progress(false);
+  TerminalPrompter prompter(false, &progress);
+  ReporterFor reporter(prompter);
   const StopOnSignals signals;
+  EndAtOnceOnStop(ForTerminal(std::string(texts::kStoppedNothingLeft) + "\n"));
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
     auto info = DiscoverPieceSet(
-        {.files = files, .chosenPath = line->operands[0], .prompter = prompter, .sink = sink});
+        {.files = files, .chosenPath = line->operands[0], .reporter = discoveryReporter, .sink = sink});
     if (!info) return kExitFileError;
-    const VerifyOutcome v = VerifyPieceSet(files, *info, &signals.signal());
-    if (!v.finished) {
-      ReportError(v.message);
-      return kExitRefused;
-    }
-    if (v.firstBad != 0) {
-      ReportError(v.message);
-      return kExitWrongResult;
-    }
-    PrintOut(v.message + "\n");
-    return kExitOk;
+    const VerifyOutcome v = VerifyPieceSet(files, *info, reporter, &signals.signal());
+    if (!v.finished) return kExitRefused;
+    return v.firstBad != 0 ? kExitWrongResult : kExitOk;
   });
 }
 

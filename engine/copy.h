@@ -1,5 +1,6 @@
-// The one copy routine: moves bytes between two open files through the
-// kernel's copy_file_range, or a bounded buffer where the kernel refuses.
+// The one copy routine: moves bytes between two open files in the file
+// service's fast way (the kernel's own copy), or through a bounded buffer
+// where it has none.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +22,8 @@ inline constexpr std::size_t kCopyBufferSize = 1 << 20;
 class CopyBuffer {
  public:
   explicit CopyBuffer(std::size_t capacity = kCopyBufferSize) : capacity_(capacity) {}
-  // The buffer; raises FileError (ENOMEM, naming `path`) when memory cannot
-  // be had.
+  // The buffer; raises FileError (NoMemory, naming `path`) when memory
+  // cannot be had.
   std::span<char> Get(const std::string& path);
   std::size_t capacity() const { return capacity_; }
   bool allocated() const { return data_ != nullptr; }
@@ -41,7 +42,7 @@ using ChunkCallback = std::function<void(std::uint64_t bytes)>;
 
 // Moves up to `limit` bytes from `from`'s current position to `to`'s.
 // Returns the bytes moved; fewer than `limit` only at the end of `from`.
-std::uint64_t CopyBytes(OpenFile& from, OpenFile& to, std::uint64_t limit, CopyBuffer& buffer,
-                        const ChunkCallback& onChunk);
+std::uint64_t CopyBytes(FileService& files, OpenFile& from, OpenFile& to, std::uint64_t limit,
+                        CopyBuffer& buffer, const ChunkCallback& onChunk);
 
 }  // namespace fendrill

@@ -1,6 +1,17 @@
-// The file-system operations the engine uses. Every path is a full path or
-// relative to the process's current directory; the engine itself only ever
-// passes full paths and never changes directory.
+// The file system as the engine sees it: every call that touches a file, a
+// folder or a lock goes through these interfaces, so that one implementation
+// per platform (engine/posix/ for Linux) is all that knows the system.
+//
+// Paths are full paths or relative to the process's current directory; the
+// engine itself only passes full paths and never changes directory. Every
+// member that fails raises FileError unless its contract says otherwise.
+//
+// A platform provides: a FileService with its Folder, OpenFile and
+// PendingOutput; the free functions marked "provided by the platform" here,
+// in file_error.h (ErrnoReason, FaultOfNativeCode) and in clock.h
+// (SystemClock). Share modes: "exclusive" admits no other opener, "deny
+// writers" admits readers only; a folder's write lock excludes its read
+// holds and other writers, and its read holds exclude a writer only.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +26,21 @@
 
 namespace fendrill {
 
+// The system's own handle of an open file (a descriptor on POSIX, a HANDLE
+// on Windows), for the file service that made it; to anyone else a number
+// that means nothing. Fakes have none.
+struct PlatformHandle {
+  std::intptr_t value = -1;
+  bool valid() const { return value != -1; }
+};
+
+// Which file a name or a handle leads to, comparable across names: two equal
+// identities are one file.
+struct FileIdentity {
+  std::uint64_t volume = 0, file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 // An open file, owned by whoever opened it; closing is destroying.
 class OpenFile {
  public:
@@ -22,28 +48,49 @@ class OpenFile {
   // Reads up to buffer.size() bytes from the current position; fewer only at
   // the end of the file.
   virtual std::size_t Read(std::span<char> buffer) = 0;
-  // Writes all bytes.
+  // Writes all bytes at the current position.
   virtual void Write(std::span<const char> bytes) = 0;
   virtual std::uint64_t Length() const = 0;
   virtual void Rewind() = 0;
   // Makes the written bytes durable before the file is put in place.
   virtual void Sync() {}
-  // Full path as opened.
+  // Full path as opened: the name errors and the user see.
   virtual const std::string& FullPath() const = 0;
+  // Reads up to buffer.size() bytes at `offset` without moving the current
+  // position; safe beside reads on another thread. Fewer only at the end.
+  // A file that cannot be read this way raises FileError (NotPermitted).
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer);
+  // A second handle to the same file, for a reader on another thread; it
+  // stays valid when this one is closed. Nothing when the file has none.
+  virtual std::unique_ptr<OpenFile> Duplicate() const { return nullptr; }
+  // Which file this is, and its permission bits; nothing for a file that
+  // has no identity (a fake, a pipe the service cannot look at).
+  virtual std::optional<FileIdentity> Identity() const { return std::nullopt; }
+  virtual std::optional<unsigned> Permissions() const { return std::nullopt; }
+  // For the service that opened it: its kernel fast path.
+  virtual PlatformHandle Handle() const { return {}; }
+
   // File name with extension, without folder.
   std::string FileName() const;
   // The name a piece set is titled by. Here it is the whole file name.
   std::string DisplayTitle() const { return FileName(); }
-  // A POSIX descriptor when the file has one, for the kernel's copy path.
-  virtual int NativeHandle() const { return -1; }
 };
 
-// The result of opening an existing file: the file, or why it did not open
-// (the path and the system's reason, worded as the file layer's error).
+// A merge's output until it is placed: readable and writable, unnamed or
+// under a hidden name beside its final one. Destroyed before Place, it
+// leaves nothing.
+class PendingOutput : public OpenFile {
+ public:
+  // Puts the file on its final name, replacing what is there (a link of
+  // that name is replaced, never followed).
+  virtual void Place() = 0;
+};
+
+// The result of opening an existing file: the file, or why it did not open.
 class Opened {
  public:
   Opened(std::unique_ptr<OpenFile> file) : file_(std::move(file)) {}  // NOLINT: a file is an open that worked
-  Opened(std::string path, int errnoValue) : error_(FileError(std::move(path), errnoValue)) {}
+  Opened(FileError why) : error_(std::move(why)) {}                   // NOLINT: so is its failure
 
   explicit operator bool() const { return file_ != nullptr; }
   OpenFile* operator->() const { return file_.get(); }
@@ -61,116 +108,103 @@ class Opened {
   std::optional<FileError> error_;
 };
 
-// What a name in a folder is, looked at without following a link.
+// What a name in a folder is.
 struct FolderEntry {
-  enum Kind { Missing, Regular, Link, Other };
+  enum Kind { Missing, Regular, Link, Folder, Other };
   Kind kind = Missing;
   std::uint64_t length = 0;
-  std::uint64_t device = 0, inode = 0;
+  FileIdentity identity;
   unsigned mode = 0;  // permission bits
 };
 
-// One folder held open by descriptor, so that its files are looked at and
-// opened relative to it and a link planted in its path changes nothing.
-class FolderReader {
+// One folder held open, so that everything in it is looked at, opened,
+// created, renamed and removed relative to the held folder: a link planted
+// in its path, or the folder moved and replaced under its name, changes
+// nothing for whoever holds it. Names are single components.
+class Folder {
  public:
-  virtual ~FolderReader() = default;
-  // The length of the regular file `name` in this folder; nothing when there
-  // is no such file or it is anything else.
-  virtual std::optional<std::uint64_t> FileLength(const std::string& name) = 0;
+  virtual ~Folder() = default;
+  // The folder's full path as opened, for messages.
+  virtual const std::string& ShownPath() const = 0;
+  // `name` looked at without following a link (Link when it is one).
   virtual FolderEntry Look(const std::string& name) = 0;
+  // `name` looked at through a link: what it leads to (Missing for a
+  // dangling link).
+  virtual FolderEntry LookThrough(const std::string& name) = 0;
   // Every name in the folder, read once.
   virtual std::vector<std::string> Names() = 0;
   // Whether a split is writing into this folder right now (it holds the
-  // folder's lock).
+  // write lock). When not, the folder is held for reading from then on, for
+  // as long as this object lives, so that no split starts meanwhile.
   virtual bool BeingWritten() = 0;
-  virtual int Descriptor() const = 0;
-  virtual const std::string& Path() const = 0;
+  // Takes the write lock for as long as this object lives; false when
+  // another holds the folder (writing or reading).
+  virtual bool LockForWriting() = 0;
+  // The regular file `name`, opened for reading while others may read but
+  // not write. A link, a FIFO, a device or a folder is refused (NotRegular)
+  // and never waited on. Never raises.
+  virtual Opened OpenRead(const std::string& name) = 0;
+  // A new file `name`, never an existing file or link, open for writing with
+  // exactly the permission bits `mode` whatever the umask; without a mode,
+  // with what the system gives a new file. Errors name `shownPath`.
+  virtual std::unique_ptr<OpenFile> CreateNew(const std::string& name, const std::string& shownPath,
+                                              std::optional<unsigned> mode) = 0;
+  // Removes the file `name`; a missing one is fine.
+  virtual void Remove(const std::string& name) = 0;
+  // Renames `from` to `to` within the folder, atomically replacing `to`
+  // (a link there is replaced, not followed). Errors name `shownPath`.
+  virtual void Rename(const std::string& from, const std::string& to, const std::string& shownPath) = 0;
+  // A file that will become `name` in this folder, with the permission bits
+  // `mode`. Hidden outputs that an earlier, killed merge of the same name
+  // left (no running merge holds them) are removed first. It names itself
+  // `shownPath`.
+  virtual std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
+                                                      unsigned mode) = 0;
 };
 
-struct LocalTime {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
+// What a path names, looked at through links.
+enum class PathKind { Missing, Regular, Folder, Special };
 
 class FileService {
  public:
   virtual ~FileService() = default;
-  // Open an existing file for reading, admitting no other opener while open
-  // (EWOULDBLOCK when another holds it). Never raises; the callers report a
-  // failure themselves.
+  // Opens an existing file for reading, admitting no other opener while it
+  // is open (InUse when another holds it). It may be reached through a
+  // link. Never raises.
   virtual Opened OpenReadExclusive(const std::string& path) = 0;
-  // Open for reading while others may read but not write. Only a regular
-  // file that is not a symbolic link opens (a piece or a name file); the
-  // source is opened above and may be reached through a link.
+  // Opens a regular file that is not a link for reading while others may
+  // read but not write (a piece or a name file). Never raises.
   virtual Opened OpenReadDenyWrite(const std::string& path) = 0;
-  // Create or truncate, open for writing, no other opener. Raises FileError.
-  virtual std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) = 0;
-  // Create a new, uniquely named file in `folder` whose name starts with
-  // `prefix`. Raises FileError.
-  virtual std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder,
-                                                    const std::string& prefix) = 0;
-  // A folder to measure files in. Raises FileError when it cannot be opened.
-  virtual std::unique_ptr<FolderReader> OpenFolder(const std::string& path) = 0;
-  // A new file `name` in the folder open as `folderFd`: never an existing
-  // file or link (O_EXCL, O_NOFOLLOW), with the permission bits `mode`
-  // whatever the umask, open for writing. It reports errors as `shownPath`,
-  // the name it will be given. Raises FileError.
-  virtual std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name,
-                                                const std::string& shownPath, unsigned mode);
-  // A file that will become `outputPath`, readable and writable, with the
-  // permission bits `mode`: unnamed (O_TMPFILE) where the file system allows,
-  // a hidden locked temporary beside it elsewhere. Temporaries that an
-  // earlier, killed merge of the same output left (no running merge holds
-  // them) are removed first. It names itself `outputPath`; destroyed before
-  // PlaceOutput, it leaves nothing. Raises FileError.
-  virtual std::unique_ptr<OpenFile> CreateOutput(const std::string& outputPath, unsigned mode);
-  // Puts a file from CreateOutput on its name, replacing what is there.
-  virtual void PlaceOutput(OpenFile& output);
-  // Whether a regular file (or anything but a folder) of that name exists.
-  virtual bool Exists(const std::string& path) = 0;
-  virtual bool IsFolder(const std::string& path) = 0;
-  // Whether the name is taken by something that is neither a regular file
-  // nor a folder (a device, a FIFO, a socket, or a link to one).
-  virtual bool IsSpecial(const std::string& /*path*/) { return false; }
-  // Make a folder; an existing folder is fine. Raises FileError otherwise.
-  virtual void MakeFolder(const std::string& path) = 0;
-  // Remove a file; a missing one is fine. Raises FileError otherwise.
-  virtual void Remove(const std::string& path) = 0;
-  // Remove an empty folder; false when it is not empty or cannot be removed.
+  // Holds the folder `path`. With `followLast` false, a link as the last
+  // component is refused (Link) rather than followed.
+  virtual std::unique_ptr<Folder> OpenFolder(const std::string& path, bool followLast = true) = 0;
+  // Makes the folder `path` when it is missing and holds it, never following
+  // a link in its last component; `*made` says whether it was made here.
+  virtual std::unique_ptr<Folder> MakeFolder(const std::string& path, bool* made) = 0;
+  // Removes an empty folder; false when it is not empty or cannot be removed.
   virtual bool RemoveEmptyFolder(const std::string& path) = 0;
-  // Atomically replace `to` with `from`. Raises FileError.
-  virtual void Rename(const std::string& from, const std::string& to) = 0;
-  virtual LocalTime Now() = 0;
+  virtual PathKind KindOf(const std::string& path) = 0;
+  // Moves up to `limit` bytes from `from`'s position to `to`'s in the
+  // system's own fast way, both positions advancing. Nothing when the two
+  // files cannot be copied that way (the caller copies through a buffer
+  // then); 0 at the end of `from`.
+  virtual std::optional<std::uint64_t> CopyFast(OpenFile& /*from*/, OpenFile& /*to*/, std::uint64_t /*limit*/) {
+    return std::nullopt;
+  }
+
+  // Whether a regular file (or anything but a folder) of that name exists.
+  bool Exists(const std::string& path) {
+    const PathKind kind = KindOf(path);
+    return kind == PathKind::Regular || kind == PathKind::Special;
+  }
+  bool IsFolder(const std::string& path) { return KindOf(path) == PathKind::Folder; }
 };
 
-// The names in the folder open as `folderFd`, read once. Raises FileError
-// naming `shownPath`.
-std::vector<std::string> FolderNames(int folderFd, const std::string& shownPath);
-// The start of a merge output's hidden temporary names: "." and the output's
-// name, cut short enough that the random tail fits a file name.
-std::string OutputTemporaryPrefix(const std::string& outputName);
-// An open descriptor as an OpenFile that names itself `shownPath`; it owns
-// and closes the descriptor.
-std::unique_ptr<OpenFile> WrapDescriptor(int fd, std::string shownPath);
-
-// The real file system, through POSIX calls. Share modes are advisory flock
-// locks, the closest POSIX comes.
-class PosixFileService : public FileService {
- public:
-  Opened OpenReadExclusive(const std::string& path) override;
-  Opened OpenReadDenyWrite(const std::string& path) override;
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
-  std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder,
-                                            const std::string& prefix) override;
-  std::unique_ptr<FolderReader> OpenFolder(const std::string& path) override;
-  bool Exists(const std::string& path) override;
-  bool IsFolder(const std::string& path) override;
-  bool IsSpecial(const std::string& path) override;
-  void MakeFolder(const std::string& path) override;
-  void Remove(const std::string& path) override;
-  bool RemoveEmptyFolder(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  LocalTime Now() override;
-};
+// The size of a memory page, for buffers the system copies fastest into.
+// Provided by the platform.
+std::size_t MemoryPageSize();
+// The process's current folder as a full path; empty when it cannot be
+// had. Provided by the platform.
+std::string CurrentFolder();
 
 }  // namespace fendrill

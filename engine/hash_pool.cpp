@@ -1,10 +1,6 @@
 #include "hash_pool.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <memory>
 
@@ -21,7 +17,7 @@ constexpr std::size_t kHashBuffer = 1 << 20;
 
 std::string Sha256Hex(const std::string& bytes) { return HexOf(Hasher::Digest(DigestKind::kSha256, bytes)); }
 
-HashPool::HashPool(unsigned threads) {
+HashPool::HashPool(unsigned threads, const StopSignal* stop) : stop_(stop) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   limit_ = threads ? threads : std::min(cores, 8u);
 }
@@ -30,7 +26,6 @@ HashPool::~HashPool() {
   {
     std::lock_guard lock(mutex_);
     closing_ = true;
-    for (const Job& j : queue_) ::close(j.fd);
     queue_.clear();
   }
   ready_.notify_all();
@@ -38,14 +33,14 @@ HashPool::~HashPool() {
   for (auto& t : workers_) t.join();
 }
 
-std::size_t HashPool::Submit(int fd, std::uint64_t offset, std::uint64_t length,
+std::size_t HashPool::Submit(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
                              const std::string& shownPath) {
-  return Enqueue(fd, offset, length, shownPath, false);
+  return Enqueue(file, offset, length, shownPath, false);
 }
 
-std::size_t HashPool::SubmitFollowing(int fd, std::uint64_t offset, std::uint64_t length,
+std::size_t HashPool::SubmitFollowing(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
                                       const std::string& shownPath) {
-  return Enqueue(fd, offset, length, shownPath, true);
+  return Enqueue(file, offset, length, shownPath, true);
 }
 
 void HashPool::Advance(std::size_t job, std::uint64_t written) {
@@ -76,15 +71,15 @@ std::uint64_t HashPool::Available(std::unique_lock<std::mutex>& lock, const Job&
   return std::min(progress_[job.index].bytes, job.length) - std::min(done, job.length);
 }
 
-std::size_t HashPool::Enqueue(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath,
-                              bool following) {
-  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) ThrowFileError(shownPath);
+std::size_t HashPool::Enqueue(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
+                              const std::string& shownPath, bool following) {
+  std::unique_ptr<OpenFile> own = file.Duplicate();
+  if (!own) ThrowFileError(shownPath, FileFault::NotPermitted);
   std::lock_guard lock(mutex_);
   const std::size_t index = digests_.size();
   digests_.emplace_back();
   progress_.push_back({0, !following});
-  queue_.push_back({index, own, offset, length, shownPath, following});
+  queue_.push_back({index, std::move(own), offset, length, shownPath, following});
   ++pending_;
   if (idle_ == 0 && workers_.size() < limit_) workers_.emplace_back([this] { Work(); });
   ready_.notify_one();
@@ -119,7 +114,8 @@ void HashPool::Work() {
       try {
         if (!buffer) {
           void* p = nullptr;
-          if (::posix_memalign(&p, 4096, kHashBuffer) != 0) ThrowFileError(job.shownPath, ENOMEM);
+          p = std::aligned_alloc(4096, kHashBuffer);
+          if (!p) ThrowFileError(job.shownPath, FileFault::NoMemory);
           buffer.reset(static_cast<char*>(p));
         }
         Hasher c(DigestKind::kSha256);
@@ -130,23 +126,24 @@ void HashPool::Work() {
             std::unique_lock wait(mutex_);
             left = Available(wait, job, done);
           }
-          if (left == 0) break;
+          if (left == 0 || (stop_ && stop_->Requested())) break;
           const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHashBuffer));
-          const ssize_t n = ::pread(job.fd, buffer.get(), want, static_cast<off_t>(job.offset + done));
-          if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowFileError(job.shownPath);
+          std::size_t n = 0;
+          try {
+            n = job.file->ReadAt(job.offset + done, {buffer.get(), want});
+          } catch (const FileError& e) {
+            throw FileError(job.shownPath, e.fault(), e.nativeCode(), e.reason());
           }
           if (n == 0) break;
-          c.Update(buffer.get(), static_cast<std::size_t>(n));
-          done += static_cast<std::uint64_t>(n);
+          c.Update(buffer.get(), n);
+          done += n;
         }
         digest = c.FinishHex();
       } catch (...) {
         failure = std::current_exception();
       }
     }
-    ::close(job.fd);
+    job.file.reset();
     lock.lock();
     digests_[job.index] = std::move(digest);
     if (failure && !error_) error_ = failure;

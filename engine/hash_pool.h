@@ -11,36 +11,44 @@
 #include <thread>
 #include <vector>
 
+#include "file_service.h"
+#include "stop.h"
+
 namespace fendrill {
 
 class HashPool {
  public:
   // At most `threads` workers (0: one per core, no more than eight), started
-  // as jobs arrive.
-  explicit HashPool(unsigned threads = 0);
+  // as jobs arrive. When `stop` is requested, the workers leave their jobs
+  // unfinished at the next chunk, and Wait returns at once after them.
+  explicit HashPool(unsigned threads = 0, const StopSignal* stop = nullptr);
   ~HashPool();
   HashPool(const HashPool&) = delete;
   HashPool& operator=(const HashPool&) = delete;
 
-  // Hashes `length` bytes of `fd` from `offset`, read through the page cache.
-  // The pool takes its own duplicate of `fd`. `shownPath` names the file in
-  // a read error. Returns the job's number, from 0.
-  std::size_t Submit(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath);
+  // Hashes `length` bytes of `file` from `offset`, read through the page
+  // cache. The pool takes its own duplicate of the file, so the caller may
+  // close it. `shownPath` names the file in a read error. Returns the job's
+  // number, from 0.
+  std::size_t Submit(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
+                     const std::string& shownPath);
   // As Submit, for a range still being written: the job hashes only what
   // Advance has said is there, so it keeps pace with the writer and ends
   // just after it. Finish gives the range's final length (at most `length`).
-  std::size_t SubmitFollowing(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath);
+  std::size_t SubmitFollowing(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
+                              const std::string& shownPath);
   void Advance(std::size_t job, std::uint64_t written);
   void Finish(std::size_t job, std::uint64_t written);
   // Waits for every job; raises the first job's FileError. The digests in
   // lowercase hex, by job number; a range that ended early hashes what it
-  // held, so it never matches a digest of the full range.
+  // held, so it never matches a digest of the full range. After a stop the
+  // digests are incomplete: the caller checks its stop signal.
   std::vector<std::string> Wait();
 
  private:
   struct Job {
     std::size_t index;
-    int fd;
+    std::unique_ptr<OpenFile> file;
     std::uint64_t offset, length;
     std::string shownPath;
     bool following = false;
@@ -50,14 +58,15 @@ class HashPool {
     std::uint64_t bytes = 0;
     bool finished = true;
   };
-  std::size_t Enqueue(int fd, std::uint64_t offset, std::uint64_t length, const std::string& shownPath,
-                      bool following);
+  std::size_t Enqueue(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
+                      const std::string& shownPath, bool following);
   // Bytes of `job` that can be hashed beyond `done`; 0 when it has ended.
   // Waits while the writer is behind. Called with the lock held.
   std::uint64_t Available(std::unique_lock<std::mutex>& lock, const Job& job, std::uint64_t done);
   void Work();
 
   unsigned limit_;
+  const StopSignal* stop_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::condition_variable done_;

@@ -1,5 +1,6 @@
-// The three narrow interfaces through which an operation talks back to
-// whoever started it: the window, the terminal front end, or a test.
+// The narrow interfaces through which an operation shows its progress and
+// records what it did; its reports and questions go to a Reporter
+// (talk_back.h).
 #pragma once
 
 #include <cstdint>
@@ -7,47 +8,35 @@
 
 namespace fendrill {
 
-// A progress display. The window's progress bar keeps the range to 16 bits;
-// other sinks may show it whole.
+// Where an operation is, as one value: each sink renders what it needs of it
+// (a window its bar by piece, a terminal its bytes).
+struct Progress {
+  std::string text;          // what is being done, in the user's words
+  std::uint64_t piece = 0;   // the piece being written or just finished, from 1
+  std::uint64_t pieces = 0;  // how many there will be; 0 while a stream is read
+  std::uint64_t done = 0;    // bytes copied so far, never more than total
+  std::uint64_t total = 0;   // bytes to copy; kUnknownTotal while a stream is read
+};
+
+// The total of an operation whose source is a stream.
+inline constexpr std::uint64_t kUnknownTotal = ~std::uint64_t{0};
+
+// A progress display. Update comes at the start, after every chunk copied
+// and after every piece finished, on the operation's thread.
 class ProgressSink {
  public:
   virtual ~ProgressSink() = default;
   virtual void Show() = 0;
   virtual void Hide() = 0;
-  virtual void SetText(const std::string& text) = 0;
-  virtual void SetRange(std::uint64_t upper) = 0;
-  virtual void SetPos(std::uint64_t pos) = 0;
-  // Paint now: the operation does not return to any event loop until it ends.
-  virtual void Repaint() = 0;
-  // Bytes copied so far of all the operation will copy; after every chunk.
-  // The total is kUnknownTotal while a stream is read to its end.
-  virtual void SetBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+  virtual void Update(const Progress& now) = 0;
 };
-
-// The total of an operation whose source is a stream.
-inline constexpr std::uint64_t kUnknownTotal = ~std::uint64_t{0};
 
 // A front end that shows no progress passes this.
 class SilentProgress : public ProgressSink {
  public:
   void Show() override {}
   void Hide() override {}
-  void SetText(const std::string&) override {}
-  void SetRange(std::uint64_t) override {}
-  void SetPos(std::uint64_t) override {}
-  void Repaint() override {}
-};
-
-// Talking to the user. Texts are UTF-8.
-class Prompter {
- public:
-  virtual ~Prompter() = default;
-  // OK only, exclamation icon, the application's title as caption.
-  virtual void Notify(const std::string& text) = 0;
-  // OK only, information icon.
-  virtual void Inform(const std::string& text, const std::string& caption) = 0;
-  // OK and Cancel, question icon. True when OK was chosen.
-  virtual bool AskOkCancel(const std::string& text, const std::string& caption) = 0;
+  void Update(const Progress&) override {}
 };
 
 // Where finished operations are recorded.

@@ -1,100 +1,21 @@
-// Examining a piece set beside a chosen first piece, and joining it back into
-// one file.
+// Joining a discovered piece set back into one file.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "clock.h"
+#include "discovery.h"
 #include "file_service.h"
 #include "interfaces.h"
 #include "stop.h"
+#include "talk_back.h"
 
 namespace fendrill {
-
-struct PieceSetInfo {
-  std::string chosenPath;  // full path of the chosen piece
-  std::string folder;      // where the pieces are, full path
-  std::string pieceTitle;  // chosen name less its last extension
-  std::uint64_t count = 0;
-  std::uint64_t total = 0;  // sum of the pieces' lengths
-  // Each piece's length when discovery measured it, pieces 1..count.
-  std::vector<std::uint64_t> lengths;
-  // From the name file; empty when the name file is.
-  std::optional<std::string> proposedName;
-  // Why the set cannot be joined as it stands, when discovery saw a reason.
-  std::optional<std::string> problem;
-  // The set carries a checksum file.
-  bool hasManifest = false;
-};
-
-// What one reading of a set's folder found.
-struct SetScan {
-  std::vector<FolderEntry> pieces;  // 1..count, up to the first gap
-  FolderEntry nameFile, batch, manifest;
-  // The first reason the set cannot be used, in the user's words.
-  std::optional<std::string> problem;
-  Refusal why = Refusal::None;
-};
-
-// Looks at the set `title` in `folder` without opening its pieces: a split
-// writing it now, an unfinished split, pieces that are not regular files, a
-// gap before further pieces, pieces of differing lengths, a full-length last
-// piece beside a name file. `chosenName` is measured as `chosenLength`.
-SetScan ScanPieceSet(FolderReader& folder, const std::string& title, const std::string& chosenName,
-                     std::uint64_t chosenLength);
-
-// The set's checksum file: each piece's hex digest by number, 1..n with no
-// gap and nothing else. Nothing when it cannot be read or is not in that form.
-std::optional<std::vector<std::string>> ReadManifest(FileService& files, const std::string& folder,
-                                                     const std::string& title);
-
-// Where discovery hands its results, each as soon as it is known and in this
-// order. A result handed over stays valid when a later step fails.
-class DiscoverySink {
- public:
-  virtual ~DiscoverySink() = default;
-  // The chosen piece, opened with writers denied: the caller keeps it for
-  // the merge. Handed over first, so it stays held whatever follows.
-  virtual void TakeFirstPiece(std::unique_ptr<OpenFile> piece) = 0;
-  // The chosen piece's full path.
-  virtual void ShowPath(const std::string& fullPath) = 0;
-  // The number of pieces found; the set can be joined from now on.
-  virtual void ShowCount(std::uint64_t count) = 0;
-  // The joined file's size in bytes (a page shows it in KB: bytes >> 10).
-  virtual void ShowTotal(std::uint64_t totalBytes) = 0;
-  // Only when the set's name file gave a usable name.
-  virtual void ShowProposedName(const std::string& name) = 0;
-  // The chosen piece did not open: the path and the reason, for a front end
-  // that shows more than the prompter's notice.
-  virtual void OpenFailed(const FileError& /*why*/) {}
-};
-
-struct DiscoveryRequest {
-  FileService& files;
-  // The chosen piece, as a full path (a relative one is made absolute). The
-  // caller has let go of any piece it held from an earlier discovery.
-  std::string chosenPath;
-  Prompter& prompter;
-  DiscoverySink& sink;
-};
-
-// The piece title of a chosen piece: its file name less the last extension
-// ("report.doc.001" -> "report.doc").
-std::string PieceTitleOf(const std::string& chosenPath);
-
-// The name a name file's bytes propose: decoded, only the last path
-// component, and nothing when that is empty, "." or "..", holds a control
-// character, or the file is longer than a name can be.
-std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes);
-
-// Nothing when the chosen piece cannot be opened (the user was told). Each
-// piece is measured once, by name in its folder, without being opened.
-// Raises FileError when the folder cannot be read; what was handed to the
-// sink until then stays valid.
-std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& request);
 
 struct MergeRequest {
   FileService& files;
@@ -112,10 +33,15 @@ struct MergeRequest {
   OpenFile* outputStream = nullptr;
   // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
-  Prompter& prompter;
+  Reporter& reporter;
   OperationLog& log;
   // When set and requested, the merge stops and removes its temporary output.
   const StopSignal* stop = nullptr;
+  // Stamps the log's record; the system's clock when null.
+  Clock* clock = nullptr;
+  // Called once every check has passed, before the output is made: the
+  // moment another program would have to act to change what the checks saw.
+  std::function<void()> onChecked = {};
 };
 
 struct MergeOutcome : OperationOutcome {
@@ -123,19 +49,6 @@ struct MergeOutcome : OperationOutcome {
   std::uint64_t written = 0;   // bytes actually copied
   std::string outputPath;      // full path of the merged file
 };
-
-struct VerifyOutcome {
-  // A check refused the set (NoManifest: it has no checksum file).
-  Refusal refusal = Refusal::None;
-  // Every piece was hashed; firstBad is the first that did not match.
-  bool finished = false;
-  std::uint64_t firstBad = 0;
-  std::string message;
-};
-
-// Checks a set against its checksum file without joining it; the pieces are
-// hashed side by side. Raises FileError and OperationStopped.
-VerifyOutcome VerifyPieceSet(FileService& files, const PieceSetInfo& set, const StopSignal* stop);
 
 // Refused when a check stopped it before anything was written: empty name,
 // first piece no longer held, pieces that do not form one set, replacement

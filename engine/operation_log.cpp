@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine_texts.h"
+#include "utf8.h"
 
 namespace fendrill {
 
@@ -17,27 +18,18 @@ std::string FormatLogTime(const LocalTime& t) {
   return buf;
 }
 
-std::string FormatLogTime(FileService& files) { return FormatLogTime(files.Now()); }
+std::string FormatLogTime(Clock& clock) { return FormatLogTime(clock.Now()); }
 
 namespace {
-// A record is one line: a control character in a name would break it.
+// A record is one line that reads as what it says: a control character in
+// a name would break it, an invisible one could reorder it.
 std::string OneLine(const std::string& text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7F) {
-      out += "\xEF\xBF\xBD";  // U+FFFD
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-               static_cast<unsigned char>(text[i + 2]) >= 0xA8 && static_cast<unsigned char>(text[i + 2]) <= 0xA9) {
-      out += "\xEF\xBF\xBD";  // U+2028, U+2029: line and paragraph separators
-      i += 2;
-    } else {
-      out += text[i];
-    }
+  for (std::size_t i = 0; i < text.size();) {
+    const utf8::Step step = utf8::Read(text, i);
+    if (step.valid && utf8::IsInvisible(step.codePoint)) out += "\xEF\xBF\xBD";  // U+FFFD
+    else out.append(text, i, step.length);
+    i += step.length;
   }
   return out;
 }
@@ -53,14 +45,14 @@ std::string MergeRecordDescription(const std::string& pieceTitle, const std::str
          std::string(texts::kLogMergeSuffix) + OneLine(mergedFullPath);
 }
 
-void AppendSplitRecord(OperationLog& log, FileService& files, const std::string& sourceFullPath,
+void AppendSplitRecord(OperationLog& log, Clock& clock, const std::string& sourceFullPath,
                        std::uint64_t pieceCount) {
-  log.Append(FormatLogTime(files), SplitRecordDescription(sourceFullPath, pieceCount));
+  log.Append(FormatLogTime(clock), SplitRecordDescription(sourceFullPath, pieceCount));
 }
 
-void AppendMergeRecord(OperationLog& log, FileService& files, const std::string& pieceTitle,
+void AppendMergeRecord(OperationLog& log, Clock& clock, const std::string& pieceTitle,
                        const std::string& mergedFullPath) {
-  log.Append(FormatLogTime(files), MergeRecordDescription(pieceTitle, mergedFullPath));
+  log.Append(FormatLogTime(clock), MergeRecordDescription(pieceTitle, mergedFullPath));
 }
 
 }  // namespace fendrill

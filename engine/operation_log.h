@@ -4,21 +4,21 @@
 #include <cstdint>
 #include <string>
 
-#include "file_service.h"
+#include "clock.h"
 #include "interfaces.h"
 
 namespace fendrill {
 
 // "2004年01月09日07:05:03"
 std::string FormatLogTime(const LocalTime& t);
-std::string FormatLogTime(FileService& files);
+std::string FormatLogTime(Clock& clock);
 
 std::string SplitRecordDescription(const std::string& sourceFullPath, std::uint64_t pieceCount);
 std::string MergeRecordDescription(const std::string& pieceTitle, const std::string& mergedFullPath);
 
-void AppendSplitRecord(OperationLog& log, FileService& files, const std::string& sourceFullPath,
+void AppendSplitRecord(OperationLog& log, Clock& clock, const std::string& sourceFullPath,
                        std::uint64_t pieceCount);
-void AppendMergeRecord(OperationLog& log, FileService& files, const std::string& pieceTitle,
+void AppendMergeRecord(OperationLog& log, Clock& clock, const std::string& pieceTitle,
                        const std::string& mergedFullPath);
 
 }  // namespace fendrill

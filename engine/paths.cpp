@@ -1,9 +1,7 @@
 #include "paths.h"
 
-#include <unistd.h>
+#include "file_service.h"
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace fendrill {
@@ -29,12 +27,8 @@ std::string BaseName(const std::string& path) {
 std::string AbsolutePath(const std::string& path) {
   std::string full = path;
   if (full.empty() || full[0] != '/') {
-    std::string cwd(4096, '\0');
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-      if (errno != ERANGE) return path;
-      cwd.resize(cwd.size() * 2);
-    }
-    cwd.resize(std::strlen(cwd.c_str()));
+    const std::string cwd = CurrentFolder();
+    if (cwd.empty()) return path;
     full = JoinPath(cwd, path);
   }
   // Drop "." and empty components and fold "..", without touching the disk

@@ -1,62 +1,15 @@
 #include "piece_set.h"
 
-#include <iconv.h>
-
-#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
+#include "charset.h"
 #include "engine_texts.h"
+#include "utf8.h"
 
 namespace fendrill {
 
 namespace {
-
-// Converts with iconv; empty optional when some input has no form in the
-// target or is not valid in the source.
-std::optional<std::string> Convert(const std::string& in, const char* to, const char* from,
-                                   bool replaceInvalid) {
-  iconv_t cd = ::iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out;
-  out.resize(in.size() * 4 + 16);
-  char* inPtr = const_cast<char*>(in.data());
-  std::size_t inLeft = in.size();
-  char* outPtr = out.data();
-  std::size_t outLeft = out.size();
-  bool ok = true;
-  while (inLeft > 0) {
-    std::size_t r = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    if (r != static_cast<std::size_t>(-1)) break;
-    if (errno == E2BIG) {
-      std::size_t used = static_cast<std::size_t>(outPtr - out.data());
-      out.resize(out.size() * 2);
-      outPtr = out.data() + used;
-      outLeft = out.size() - used;
-      continue;
-    }
-    if (!replaceInvalid) {
-      ok = false;
-      break;
-    }
-    // Skip one undecodable byte and put U+FFFD in its place.
-    static const char kReplacement[] = "\xEF\xBF\xBD";
-    if (outLeft < 3) {
-      std::size_t used = static_cast<std::size_t>(outPtr - out.data());
-      out.resize(out.size() * 2);
-      outPtr = out.data() + used;
-      outLeft = out.size() - used;
-    }
-    for (int i = 0; i < 3; ++i) *outPtr++ = kReplacement[i];
-    outLeft -= 3;
-    ++inPtr;
-    --inLeft;
-    ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  }
-  ::iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(static_cast<std::size_t>(outPtr - out.data()));
-  return out;
-}
 
 std::string DoublePercents(const std::string& bytes) {
   std::string out;
@@ -87,39 +40,17 @@ std::string PiecesFolderName(const std::string& sourceName) {
   return sourceName + std::string(texts::kPiecesFolderSuffix);
 }
 
-bool IsValidUtf8(const std::string& bytes) {
-  std::size_t i = 0;
-  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    unsigned char c = s[i];
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return false;
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-      return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string EncodeStoredName(const std::string& utf8) {
-  if (auto gbk = Convert(utf8, "GBK", "UTF-8", false)) return *gbk;
-  return utf8;
-}
+bool IsValidUtf8(const std::string& bytes) { return utf8::IsValid(bytes); }
 
 namespace {
+
+// What marks a stored name as UTF-8. GBK text has no such start in practice
+// (EF BB is the rare 锘), and a name whose GBK form would start so is
+// stored marked anyway, since that form would not read back.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool StartsWithMark(std::string_view bytes) { return bytes.substr(0, kUtf8Mark.size()) == kUtf8Mark; }
+
 // Whether the bytes are ASCII and GB2312's symbols and hanzi only (both bytes
 // 0xA1..0xFE): the common Chinese text a GBK name is made of.
 bool IsCommonGbk(const std::string& bytes) {
@@ -132,18 +63,44 @@ bool IsCommonGbk(const std::string& bytes) {
   }
   return true;
 }
-}  // namespace
 
-std::string DecodeStoredName(const std::string& bytes) {
-  // The writer stores UTF-8 only for a name without a GBK form. Bytes that
-  // read both ways (鲁迅 in GBK is also the UTF-8 of "³Ѹ") are taken as the
-  // common Chinese text they spell in GBK.
-  if (IsValidUtf8(bytes) && !Convert(bytes, "GBK", "UTF-8", false) &&
-      !(IsCommonGbk(bytes) && Convert(bytes, "UTF-8", "GBK", false)))
+// An unmarked name, as older writers stored it: GBK, or UTF-8 for a name
+// with no GBK form. Bytes that read both ways (鲁迅 in GBK is also the UTF-8
+// of "³Ѹ") are taken as the common Chinese text they spell in GBK.
+std::string DecodeUnmarkedName(const std::string& bytes) {
+  if (utf8::IsValid(bytes) && !Convert(bytes, "GBK", "UTF-8") &&
+      !(IsCommonGbk(bytes) && Convert(bytes, "UTF-8", "GBK")))
     return bytes;
-  if (auto utf8 = Convert(bytes, "UTF-8", "GBK", true)) return *utf8;
+  if (auto text = Convert(bytes, "UTF-8", "GBK")) return *text;
+  // Neither GBK nor UTF-8: kept as they are rather than guessed at, so that
+  // nothing proposes a name the writer never had.
   return bytes;
 }
+
+// GBK where the set's other readers expect it (the batch file, older
+// programs), the UTF-8 bytes as they are where a character has no GBK form.
+std::string GbkOrAsItIs(const std::string& utf8) {
+  if (auto gbk = Convert(utf8, "GBK", "UTF-8")) return *gbk;
+  return utf8;
+}
+
+}  // namespace
+
+std::string EncodeStoredName(const std::string& utf8) {
+  // GBK only when reading it back gives the same name and no reader can
+  // take part of it for a folder; anything else is marked UTF-8.
+  if (utf8.find('\\') == std::string::npos) {
+    if (auto gbk = Convert(utf8, "GBK", "UTF-8"); gbk && DecodeStoredName(*gbk) == utf8) return *gbk;
+  }
+  return std::string(kUtf8Mark) + utf8;
+}
+
+std::string DecodeStoredName(const std::string& bytes) {
+  if (StartsWithMark(bytes)) return bytes.substr(kUtf8Mark.size());
+  return DecodeUnmarkedName(bytes);
+}
+
+bool IsMarkedStoredName(const std::string& bytes) { return StartsWithMark(bytes); }
 
 std::string ManifestFileName(const std::string& title) {
   return title + std::string(texts::kManifestExtension);
@@ -180,20 +137,13 @@ bool IsHiddenPartOf(const std::string& name, const std::string& title) {
 bool IsUsableName(const std::string& utf8) {
   if (utf8.empty() || utf8.size() > 255) return false;
   bool onlySpaces = true;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
   for (std::size_t i = 0; i < utf8.size();) {
-    std::uint32_t cp = s[i];
-    std::size_t len = 1;
-    if (cp >= 0xF0) { len = 4; cp &= 0x07; }
-    else if (cp >= 0xE0) { len = 3; cp &= 0x0F; }
-    else if (cp >= 0xC0) { len = 2; cp &= 0x1F; }
-    for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-    i += len;
-    if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return false;
-    // Invisible format characters: they reorder or hide what the user sees.
-    if (cp == 0x00AD || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
-        (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF)
-      return false;
+    const utf8::Step step = utf8::Read(utf8, i);
+    i += step.length;
+    // Bytes that are no character cannot be shown or typed back; invisible
+    // characters reorder or hide what the user sees.
+    if (!step.valid || utf8::IsInvisible(step.codePoint)) return false;
+    const char32_t cp = step.codePoint;
     if (cp != ' ' && cp != 0x3000 && cp != 0xA0) onlySpaces = false;
   }
   return !onlySpaces;
@@ -212,9 +162,9 @@ std::optional<std::string> SelfMergeLine(const std::string& title, std::uint64_t
   std::string line = "copy ";
   for (std::uint64_t k = 1; k <= count; ++k) {
     if (k > 1) line += '+';
-    line += '"' + DoublePercents(EncodeStoredName(PieceName(title, k))) + "\"/b";
+    line += '"' + DoublePercents(GbkOrAsItIs(PieceName(title, k))) + "\"/b";
   }
-  line += " \"" + DoublePercents(EncodeStoredName(sourceName)) + '"';
+  line += " \"" + DoublePercents(GbkOrAsItIs(sourceName)) + '"';
   return line;
 }
 

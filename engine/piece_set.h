@@ -10,7 +10,8 @@ namespace fendrill {
 
 // "<title>.<NNN>": three digits at least, four and more past 999.
 std::string PieceName(const std::string& title, std::uint64_t number);
-// "<title>.duv": holds the source name's bytes and nothing else.
+// "<title>.duv": holds the source name, stored as EncodeStoredName says,
+// and nothing else.
 std::string NameFileName(const std::string& title);
 // "<title>.bat": the command line that rejoins the pieces on Windows.
 std::string SelfMergeFileName(const std::string& title);
@@ -31,16 +32,22 @@ inline constexpr std::size_t kLongestCommandLine = 8191;
 // The pieces folder's name for a source name: the name followed by "子文件".
 std::string PiecesFolderName(const std::string& sourceName);
 
-// Names stored in a piece set are GBK bytes when every character has a GBK
-// form, otherwise the UTF-8 bytes as they are.
+// A name stored in a piece set's name file: its GBK bytes when it has a GBK
+// form that reads back as the same name, otherwise the UTF-8 byte-order mark
+// followed by the name's bytes as they are.
 std::string EncodeStoredName(const std::string& utf8);
-// A stored name back to UTF-8, the writer's rule inverted: UTF-8 only when
-// the bytes are valid UTF-8 holding a character GBK cannot encode (the
-// writer would have stored GBK otherwise) and are not also common Chinese
-// text in GBK; else read as GBK (undecodable bytes become U+FFFD).
+// A stored name back to UTF-8, the writer's rule inverted: after the mark,
+// the bytes as they are. Unmarked bytes come from older writers: UTF-8 only
+// when they are valid UTF-8 holding a character GBK cannot encode and are
+// not also common Chinese text in GBK, else GBK; bytes that are neither are
+// returned as they are (IsUsableName refuses them).
 std::string DecodeStoredName(const std::string& bytes);
+// Whether a name file's bytes carry the UTF-8 mark: the name is then exactly
+// what the writer was given, never a path.
+bool IsMarkedStoredName(const std::string& bytes);
 // Whether a decoded name can be proposed: not longer than a file name may
-// be, not blank, and free of control and invisible format characters.
+// be, not blank, valid UTF-8, and free of control and invisible format
+// characters.
 bool IsUsableName(const std::string& utf8);
 bool IsValidUtf8(const std::string& bytes);
 

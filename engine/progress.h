@@ -1,41 +1,52 @@
-// What an operation's copy reports after every chunk: bytes done of the
-// total, a repaint every so many bytes for a display that paints only when
-// told, and a stop request honoured between chunks.
+// The progress value an operation keeps and hands to its sink: where it is
+// by piece and by byte, and a stop request honoured between chunks.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "interfaces.h"
 #include "stop.h"
 
 namespace fendrill {
 
-class ByteProgress {
+class ProgressReporter {
  public:
-  ByteProgress(ProgressSink& sink, std::uint64_t total, const StopSignal* stop)
-      : sink_(sink), total_(total), stop_(stop) {}
+  ProgressReporter(ProgressSink& sink, std::uint64_t pieces, std::uint64_t total, const StopSignal* stop)
+      : sink_(sink), stop_(stop) {
+    now_.pieces = pieces;
+    now_.total = total;
+    now_.piece = 1;
+  }
 
-  void Start() { sink_.SetBytes(0, total_); }
+  // The operation begins: shown, at piece 1 with nothing copied.
+  void Start(std::string text) {
+    sink_.Show();
+    now_.text = std::move(text);
+    sink_.Update(now_);
+  }
+  // After every chunk: `bytes` more copied. Raises OperationStopped when a
+  // stop was asked for.
   void Add(std::uint64_t bytes) {
-    done_ += bytes;
-    since_ += bytes;
+    copied_ += bytes;
     // A source that grew meanwhile must not show more than all of it.
-    sink_.SetBytes(done_ < total_ ? done_ : total_, total_);
-    if (since_ >= kRepaintEvery) {
-      since_ = 0;
-      sink_.Repaint();
-    }
+    now_.done = copied_ < now_.total ? copied_ : now_.total;
+    sink_.Update(now_);
     ThrowIfStopped(stop_);
   }
-  std::uint64_t done() const { return done_; }
+  // Piece `piece` is finished; `text` says so.
+  void PieceDone(std::uint64_t piece, std::string text) {
+    now_.piece = piece;
+    now_.text = std::move(text);
+    sink_.Update(now_);
+  }
+  void Hide() { sink_.Hide(); }
 
  private:
-  static constexpr std::uint64_t kRepaintEvery = 64ull << 20;
   ProgressSink& sink_;
-  std::uint64_t total_;
   const StopSignal* stop_;
-  std::uint64_t done_ = 0;
-  std::uint64_t since_ = 0;
+  Progress now_;
+  std::uint64_t copied_ = 0;
 };
 
 }  // namespace fendrill

@@ -5,14 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
+#include "checksum_file.h"
 #include "copy.h"
 #include "hash_pool.h"
 #include "engine_texts.h"
@@ -20,14 +13,9 @@
 #include "paths.h"
 #include "piece_set.h"
 #include "progress.h"
+#include "set_writer.h"
 
 namespace fendrill {
-
-namespace {
-
-std::string Text(std::string_view t) { return std::string(t); }
-
-}  // namespace
 
 std::uint32_t ReadPieceSizeField(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -52,234 +40,161 @@ std::uint64_t PieceSizeBytes(std::uint32_t sizeValue, int unit) {
 
 namespace {
 
-// 0666 less the process's umask, read without changing it (umask() would,
-// for a moment, for every thread). Private when it cannot be read.
-unsigned NewFileMode() {
-  std::FILE* status = std::fopen("/proc/self/status", "re");
-  if (!status) return 0600;
-  unsigned mask = 077;
-  char line[256];
-  while (std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-  }
-  std::fclose(status);
-  return 0666u & ~mask;
-}
-
-// The pieces folder held by descriptor, locked while this split writes into
-// it. Every file goes in under its hidden part name first.
-class SetWriter {
+// One split, step by step.
+class Splitter {
  public:
-  SetWriter(FileService& files, int folderFd, std::string folder, unsigned mode)
-      : files_(files), fd_(folderFd), folder_(std::move(folder)), mode_(mode) {}
-  ~SetWriter() {
-    Discard();
-    ::close(fd_);
-  }
-  SetWriter(const SetWriter&) = delete;
-  SetWriter& operator=(const SetWriter&) = delete;
+  explicit Splitter(const SplitRequest& r)
+      : r_(r), source_(r.source), clock_(r.clock ? *r.clock : SystemClock()) {}
 
-  int fd() const { return fd_; }
-  std::string Shown(const std::string& name) const { return JoinPath(folder_, name); }
+  SplitOutcome Run() {
+    // A split stopped by an error may have left the source part-read.
+    if (!r_.streamed) source_.Rewind();
+    total_ = r_.streamed ? kUnknownTotal : source_.Length();
+    pieceSize_ = r_.pieceSize;
+    if (const auto why = CheckSizes()) return *why;
 
-  // A new file to be called `name` once the set is complete.
-  std::unique_ptr<OpenFile> Create(const std::string& name) {
-    const std::string hidden = HiddenPartName(name);
-    auto file = files_.CreateNewAt(fd_, hidden, Shown(name), mode_);
-    parts_.push_back(name);
-    return file;
-  }
-  // The part `name` opened again for reading, for its hash.
-  int OpenPart(const std::string& name) {
-    const int fd = ::openat(fd_, HiddenPartName(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) ThrowFileError(Shown(name));
-    return fd;
-  }
-  void Remove(const std::string& name) {
-    if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) ThrowFileError(Shown(name));
-  }
-  // Puts every part on its real name, in the order made; the last made goes
-  // last. A link of that name is replaced, never followed.
-  void PlaceAll() {
-    while (!parts_.empty()) {
-      const std::string name = parts_.front();
-      if (::renameat(fd_, HiddenPartName(name).c_str(), fd_, name.c_str()) != 0) ThrowFileError(Shown(name));
-      parts_.erase(parts_.begin());
+    title_ = r_.streamed ? r_.sourceName : source_.DisplayTitle();
+    StartProgress();
+    if (!OpenPiecesFolder()) {
+      progress_->Hide();
+      return Refuse(Refusal::BeingWritten, Said::BeingWritten);
     }
-  }
-  void Discard() {
-    for (const auto& name : parts_) ::unlinkat(fd_, HiddenPartName(name).c_str(), 0);
-    parts_.clear();
+    try {
+      WriteSet();
+    } catch (...) {
+      // A file error or a stop: nothing this split wrote may stay.
+      set_->Discard();
+      set_.reset();
+      if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
+      throw;
+    }
+    r_.reporter.Conclude({success_ ? Said::SplitSucceeded : Said::SplitFailed});
+    progress_->Hide();
+    AppendSplitRecord(r_.log, clock_, r_.streamed ? r_.sourceName : source_.FullPath(), count_);
+
+    outcome_.kind = OperationOutcome::Finished;
+    outcome_.bytesAddUp = success_;
+    outcome_.pieceCount = count_;
+    outcome_.selfMergeWritten = batchWritten_;
+    outcome_.folder = folder_;
+    return outcome_;
   }
 
  private:
-  FileService& files_;
-  int fd_;
-  std::string folder_;
-  unsigned mode_;
-  std::vector<std::string> parts_;
-};
+  SplitOutcome Refuse(Refusal why, Said what) {
+    r_.reporter.Tell({what});
+    outcome_.refusal = why;
+    return outcome_;
+  }
 
-// Names as they are on disk, so that sha256sum -c finds the files; a name
-// with a backslash or a line break is escaped as sha256sum does it, its
-// line marked by a leading backslash.
-std::string ManifestText(const std::string& title, const std::vector<std::string>& digests) {
-  std::string text;
-  for (std::size_t k = 0; k < digests.size(); ++k) {
-    const std::string name = PieceName(title, k + 1);
-    std::string escaped;
-    for (char c : name) {
-      if (c == '\\') escaped += "\\\\";
-      else if (c == '\n') escaped += "\\n";
-      else if (c == '\r') escaped += "\\r";
-      else escaped += c;
+  std::optional<SplitOutcome> CheckSizes() {
+    if (pieceSize_ == 0) return Refuse(Refusal::SizeZero, Said::SizeZero);
+    if (!r_.streamed) {
+      if (pieceSize_ > total_) return Refuse(Refusal::PieceLarger, Said::PieceLarger);
+      if (pieceSize_ < total_ / 1000) return Refuse(Refusal::TooManyPieces, Said::TooManyPieces);
     }
-    text += (escaped == name ? "" : "\\") + digests[k] + "  " + escaped + "\n";
+    return std::nullopt;
   }
-  return text;
-}
 
-}  // namespace
-
-SplitOutcome SplitFile(const SplitRequest& r) {
-  SplitOutcome outcome;
-  const auto refuse = [&](Refusal why, std::string_view text) {
-    r.prompter.Notify(Text(text));
-    outcome.refusal = why;
-    return outcome;
-  };
-  OpenFile& source = r.source;
-  // A split stopped by an error may have left the source part-read.
-  if (!r.streamed) source.Rewind();
-  const std::uint64_t total = r.streamed ? kUnknownTotal : source.Length();
-  const std::uint64_t pieceSize = PieceSizeBytes(r.sizeValue, r.unit);
-
-  if (pieceSize == 0) return refuse(Refusal::SizeZero, texts::kSplitSizeZero);
-  if (!r.streamed) {
-    if (pieceSize > total) return refuse(Refusal::PieceLarger, texts::kSplitPieceLarger);
-    if (pieceSize < total / 1000) return refuse(Refusal::TooManyPieces, texts::kSplitTooManyPieces);
+  void StartProgress() {
+    // The count of full pieces; a stream's is not known.
+    progress_.emplace(r_.progress, r_.streamed ? 0 : total_ / pieceSize_, total_, r_.stop);
+    progress_->Start(Text(texts::kSplitProgressStart));
   }
-  CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize, kCopyBufferSize)));
 
-  const std::string title = r.streamed ? r.sourceName : source.DisplayTitle();
-  const std::string sourcePath = r.streamed ? r.sourceName : source.FullPath();
-  r.progress.Show();
-  r.progress.SetText(Text(texts::kSplitProgressStart));
-  r.progress.SetRange(r.streamed ? 0 : total / pieceSize);
-  r.progress.SetPos(1);
-  ByteProgress bytes(r.progress, total, r.stop);
-  bytes.Start();
-  r.progress.Repaint();
-
-  const std::string parent = !r.outputFolder.empty() ? AbsolutePath(r.outputFolder)
-                             : r.streamed            ? AbsolutePath(".")
-                                                     : FolderOf(source.FullPath());
-  const std::string folder = JoinPath(parent, PiecesFolderName(r.streamed ? title : source.FileName()));
-  const bool folderExisted = r.files.IsFolder(folder);
-  r.files.MakeFolder(folder);
-  // A link planted under the folder's name is refused, not followed.
-  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folderFd < 0) {
-    const int e = errno;
-    if (!folderExisted) r.files.RemoveEmptyFolder(folder);
-    ThrowFileError(folder, e == ENOTDIR || e == ELOOP ? ELOOP : e);
+  // Makes and holds the pieces folder, locked for writing; false when another
+  // split or a merge holds it. What an earlier, killed split of this title
+  // left there goes.
+  bool OpenPiecesFolder() {
+    const std::string parent = !r_.outputFolder.empty() ? AbsolutePath(r_.outputFolder)
+                               : r_.streamed            ? AbsolutePath(".")
+                                                        : FolderOf(source_.FullPath());
+    folder_ = JoinPath(parent, PiecesFolderName(r_.streamed ? title_ : source_.FileName()));
+    // Pieces as private as their source; a stream's pieces are new files and
+    // take what the umask leaves.
+    std::optional<unsigned> mode = r_.streamed ? std::nullopt : source_.Permissions();
+    if (mode) *mode &= 0777;
+    set_ = SetWriter::Open(r_.files, folder_, title_, mode, &madeFolder_);
+    return set_ != nullptr;
   }
-  if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(folderFd);
-    r.progress.Hide();
-    return refuse(Refusal::BeingWritten, texts::kSetBeingWritten);
-  }
-  // Pieces as private as their source; a stream's pieces are new files and
-  // take what the umask leaves.
-  struct stat sourceStat {};
-  const unsigned mode = !r.streamed && source.NativeHandle() >= 0 && ::fstat(source.NativeHandle(), &sourceStat) == 0
-                            ? static_cast<unsigned>(sourceStat.st_mode & 0777)
-                            : NewFileMode();
-  SetWriter set(r.files, folderFd, folder, mode);
-  // What an earlier split of this title left when it was killed.
-  for (const auto& name : FolderNames(folderFd, folder))
-    if (IsHiddenPartOf(name, title)) set.Remove(name);
 
-  std::uint64_t count = 1;
-  std::uint64_t lastRead = 0;
-  bool success = false;
-  bool batchWritten = false;
-  try {
-    HashPool hashes;
-    const ChunkCallback onChunk = [&bytes](std::uint64_t n) { bytes.Add(n); };
-    for (;;) {
-      ThrowIfStopped(r.stop);
-      const std::string name = PieceName(title, count);
-      auto piece = set.Create(name);
-      lastRead = CopyBytes(source, *piece, pieceSize, buffer, onChunk);
-      piece.reset();
-      if (r.writeManifest) {
-        // Read back through the page cache beside the next piece's copy.
-        const int back = set.OpenPart(name);
-        try {
-          hashes.Submit(back, 0, lastRead, set.Shown(name));
-        } catch (...) {
-          ::close(back);
-          throw;
-        }
-        ::close(back);
-      }
-      r.progress.SetText(Text(texts::kSplitProgressPiece) + name);
-      r.progress.SetPos(count);
-      r.progress.Repaint();
-      if (lastRead < pieceSize) break;
-      ++count;
+  // Every piece, hashed beside the next one's copy when the set gets a
+  // checksum file.
+  std::vector<std::string> WritePieces() {
+    CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, kCopyBufferSize)));
+    HashPool hashes(0, r_.stop);
+    const ChunkCallback onChunk = [this](std::uint64_t n) { progress_->Add(n); };
+    std::uint64_t lastRead = 0;
+    for (count_ = 1;; ++count_) {
+      ThrowIfStopped(r_.stop);
+      const std::string name = PieceName(title_, count_);
+      lastRead = CopyBytes(r_.files, source_, *set_->Create(name), pieceSize_, buffer, onChunk);
+      // Read back through the page cache beside the next piece's copy.
+      if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name));
+      progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
+      if (lastRead < pieceSize_) break;
     }
-
-    ThrowIfStopped(r.stop);
-    set.Create(NameFileName(title))->Write(EncodeStoredName(r.sourceName));
-
     // A stream's length is what was read of it.
-    success = r.streamed || lastRead + (count - 1) * pieceSize == total;
+    success_ = r_.streamed || lastRead + (count_ - 1) * pieceSize_ == total_;
+    if (!r_.writeManifest) return {};
+    std::vector<std::string> digests = hashes.Wait();
+    ThrowIfStopped(r_.stop);
+    return digests;
+  }
+
+  void WriteSet() {
+    const std::vector<std::string> digests = WritePieces();
+    ThrowIfStopped(r_.stop);
+    set_->Create(NameFileName(title_))->Write(EncodeStoredName(r_.sourceName));
 
     std::optional<std::string> line;
-    if (success && r.createBatch) line = SelfMergeLine(title, count, r.sourceName);
+    if (success_ && r_.createBatch) line = SelfMergeLine(title_, count_, r_.sourceName);
     const bool tooLong = line && line->size() > kLongestCommandLine;
     if (line && !tooLong) {
-      set.Create(SelfMergeFileName(title))->Write(*line);
-      batchWritten = true;
+      set_->Create(SelfMergeFileName(title_))->Write(*line);
+      batchWritten_ = true;
     }
-    if (r.writeManifest) set.Create(ManifestFileName(title))->Write(ManifestText(title, hashes.Wait()));
+    if (r_.writeManifest) set_->Create(ManifestFileName(title_))->Write(ManifestText(title_, digests));
 
     // The last moment a stop leaves nothing behind: from here the older set
     // of this title gives way to the new one.
-    ThrowIfStopped(r.stop);
-    // An earlier split's self-merge file would rejoin the wrong pieces, its
-    // checksums would refuse the right ones.
-    if (!batchWritten) set.Remove(SelfMergeFileName(title));
-    if (!r.writeManifest) set.Remove(ManifestFileName(title));
-    set.PlaceAll();
-    // Pieces of an earlier, longer split would be taken for part of this
-    // set by a later merge; they go only now that the new set is whole.
-    const auto folderReader = r.files.OpenFolder(folder);
-    for (std::uint64_t k = count + 1; folderReader->Look(PieceName(title, k)).kind != FolderEntry::Missing; ++k)
-      set.Remove(PieceName(title, k));
-
-    if (success && r.createBatch && !line) r.prompter.Notify(Text(texts::kSelfMergeUnsafeName));
-    if (tooLong) r.prompter.Notify(Text(texts::kSelfMergeTooLong));
-  } catch (...) {
-    // A file error or a stop: nothing this split wrote may stay.
-    set.Discard();
-    if (!folderExisted) r.files.RemoveEmptyFolder(folder);
-    throw;
+    ThrowIfStopped(r_.stop);
+    PlaceSet();
+    if (success_ && r_.createBatch && !line) r_.reporter.Tell({Said::SelfMergeUnsafeName});
+    if (tooLong) r_.reporter.Tell({Said::SelfMergeTooLong});
   }
 
-  r.prompter.Inform(Text(success ? texts::kSplitSucceeded : texts::kSplitFailed),
-                    Text(texts::kAppCaption));
-  r.progress.Hide();
-  AppendSplitRecord(r.log, r.files, sourcePath, count);
+  void PlaceSet() {
+    // An earlier split's self-merge file would rejoin the wrong pieces, its
+    // checksums would refuse the right ones.
+    if (!batchWritten_) set_->Remove(SelfMergeFileName(title_));
+    if (!r_.writeManifest) set_->Remove(ManifestFileName(title_));
+    set_->PlaceAll();
+    // Pieces of an earlier, longer split would be taken for part of this
+    // set by a later merge; they go only now that the new set is whole.
+    Folder& folder = set_->folder();
+    for (std::uint64_t k = count_ + 1; folder.Look(PieceName(title_, k)).kind != FolderEntry::Missing; ++k)
+      set_->Remove(PieceName(title_, k));
+  }
 
-  outcome.kind = OperationOutcome::Finished;
-  outcome.bytesAddUp = success;
-  outcome.pieceCount = count;
-  outcome.selfMergeWritten = batchWritten;
-  outcome.folder = folder;
-  return outcome;
-}
+  const SplitRequest& r_;
+  OpenFile& source_;
+  Clock& clock_;
+  SplitOutcome outcome_;
+  std::uint64_t total_ = 0;
+  std::uint64_t pieceSize_ = 0;
+  std::string title_;
+  std::string folder_;
+  bool madeFolder_ = false;
+  std::unique_ptr<SetWriter> set_;
+  std::optional<ProgressReporter> progress_;
+  std::uint64_t count_ = 1;
+  bool success_ = false;
+  bool batchWritten_ = false;
+};
+
+}  // namespace
+
+SplitOutcome SplitFile(const SplitRequest& request) { return Splitter(request).Run(); }
 
 }  // namespace fendrill

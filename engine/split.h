@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "clock.h"
 #include "file_service.h"
 #include "interfaces.h"
 #include "stop.h"
+#include "talk_back.h"
 
 namespace fendrill {
 
@@ -40,17 +42,19 @@ struct SplitRequest {
   // The folder the pieces folder is made in; empty: beside the source (a
   // stream's: the current directory).
   std::string outputFolder = {};
-  std::uint32_t sizeValue = 0;
-  int unit = kUnitKB;
+  // The piece size in bytes.
+  std::uint64_t pieceSize = 0;
   bool createBatch = false;
   // The set's checksum file, <title>.sha256.
   bool writeManifest = true;
   // A display that shows nothing is a SilentProgress.
   ProgressSink& progress;
-  Prompter& prompter;
+  Reporter& reporter;
   OperationLog& log;
   // When set and requested, the split stops and removes what it wrote.
   const StopSignal* stop = nullptr;
+  // Stamps the log's record; the system's clock when null.
+  Clock* clock = nullptr;
 };
 
 struct SplitOutcome : OperationOutcome {

@@ -7,6 +7,10 @@
 namespace fendrill::texts {
 
 inline constexpr std::string_view kCliProgramName = "fendrill-cli";
+// --version: "fendrill-cli (Fendrill) <version>", then these two lines.
+inline constexpr std::string_view kCliPackageName = "Fendrill";
+inline constexpr std::string_view kCliCopyright = "Copyright (C) 2026 The Fendrill developers\n";
+inline constexpr std::string_view kCliLicense = "许可证: MIT <https://opensource.org/licenses/MIT>。本程序不提供任何担保。\n";
 
 inline constexpr std::string_view kCliUsage =
     "用法: fendrill-cli <命令> [选项] [参数]\n"
@@ -42,7 +46,7 @@ inline constexpr std::string_view kCliSplitUsage =
     "\n"
     "SIZE   整数加单位，不分大小写: B 或 BYTE (字节)；K、KB 或 KiB (1024 字节)；\n"
     "       M、MB 或 MiB (1024 KB)；G、GB 或 GiB (1024 MB)。\n"
-    "       例如 700MB、4G、64KiB、1000B；只写数字时单位为 KB。\n"
+    "       例如 700MB、4G、64KiB、1000B；只写数字时单位为字节，4096 即 4096 字节。\n"
     "       数字最大 2147483647 (G 时最大 2097151)；子文件总数应少于 1000。\n"
     "\n"
     "选项:\n"
@@ -50,7 +54,7 @@ inline constexpr std::string_view kCliSplitUsage =
     "      --name=NAME        从标准输入分割时这组子文件的标题\n"
     "      --batch            同时创建自合并文件 (.bat)\n"
     "      --no-checksum      不创建校验文件 (.sha256)\n"
-    "      --quiet            不显示进度\n"
+    "      --quiet            不显示进度；成功时什么也不输出，出错时仍在标准错误上说明\n"
     "      --help             显示本说明\n"
     "\n"
     "退出状态: 0 分割成功; 1 被检查拒绝; 2 用法错误; 3 文件操作失败; 4 分割未成功;\n"
@@ -68,6 +72,9 @@ inline constexpr std::string_view kCliMissingCommand = "缺少命令";
 inline constexpr std::string_view kCliSeeHelp = "用 fendrill-cli --help 查看用法。";
 inline constexpr std::string_view kCliStandardOutput = "标准输出";
 inline constexpr std::string_view kCliStandardInput = "标准输入";
+// A standard stream that is to carry the data was closed when the program
+// started (as with >&- or <&-).
+inline constexpr std::string_view kCliStreamClosed = "没有打开 (程序启动时已关闭)";
 // split - without --name, or a name that is not one file name.
 inline constexpr std::string_view kCliStreamNeedsName = "从标准输入分割时要用 --name 给出文件名";
 inline constexpr std::string_view kCliNameNotForFile = "--name 只用于从标准输入 (-) 分割";
@@ -102,7 +109,7 @@ inline constexpr std::string_view kCliMergeUsage =
     "选项:\n"
     "  -o, --output=NAME   合并后文件名；为 - 时写到标准输出 (结果和记录改写到标准错误)\n"
     "      --yes           NAME 已存在时直接覆盖，不再询问 (没有终端且没有 --yes 时不覆盖)\n"
-    "      --quiet         不显示进度\n"
+    "      --quiet         不显示进度；成功时什么也不输出，出错时仍在标准错误上说明\n"
     "      --help          显示本说明\n"
     "\n"
     "退出状态: 0 合并成功; 1 被检查拒绝或不覆盖; 2 用法错误; 3 文件操作失败;\n"

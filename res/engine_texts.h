@@ -3,7 +3,7 @@
 // only ever shown to the user or written to a terminal.
 #pragma once
 
-#include <cerrno>
+#include <string>
 #include <string_view>
 
 namespace fendrill::texts {
@@ -48,32 +48,29 @@ inline constexpr std::string_view kStoppedNothingLeft = "已停止，没有留�
 inline constexpr std::string_view kFileErrorHeading = "文件操作失败：";
 inline constexpr std::string_view kFileErrorReasonLead = "原因：";
 
-// The system's reasons for the errors a user meets, by errno name.
-struct ErrnoText {
-  int errnoValue;
-  std::string_view text;
-};
-inline constexpr ErrnoText kErrnoTexts[] = {
-    {ENOENT, "文件或目录不存在"},
-    {EACCES, "没有访问权限"},
-    {EPERM, "操作不被允许"},
-    {ENOSPC, "磁盘空间不足"},
-    {EDQUOT, "超出磁盘配额"},
-    {EROFS, "文件系统为只读"},
-    {EEXIST, "已存在同名文件"},
-    {EISDIR, "这是一个目录"},
-    {ENOTDIR, "路径中的某一级不是目录"},
-    {ENAMETOOLONG, "文件名太长"},
-    {EIO, "输入输出错误"},
-    {EFBIG, "文件太大"},
-    {EMFILE, "打开的文件太多"},
-    {ENFILE, "打开的文件太多"},
-    {EWOULDBLOCK, "文件正被其他程序使用"},
-    {EBADF, "文件没有打开"},
-    {ENOMEM, "内存不足"},
-    {EINVAL, "参数无效"},
-    {ELOOP, "路径中有符号链接"},
-    {100000, "不是普通文件（符号链接、管道、设备或文件夹）"},
+// The reasons for the file faults a user meets, in the order of the engine's
+// FileFault. The first, Other, is worded by the system's own text instead.
+inline constexpr std::string_view kFaultTexts[] = {
+    "",
+    "文件或目录不存在",
+    "没有访问权限",
+    "操作不被允许",
+    "磁盘空间不足",
+    "超出磁盘配额",
+    "文件系统为只读",
+    "已存在同名文件",
+    "这是一个目录",
+    "路径中的某一级不是目录",
+    "文件名太长",
+    "输入输出错误",
+    "文件太大",
+    "打开的文件太多",
+    "文件正被其他程序使用",
+    "文件没有打开",
+    "内存不足",
+    "参数无效",
+    "路径中有符号链接",
+    "不是普通文件（符号链接、管道、设备或文件夹）",
 };
 
 // Discovery and merge.
@@ -127,3 +124,8 @@ inline constexpr std::string_view kMergeNotRegularOutput = "不是普通文件�
 inline constexpr std::string_view kErrnoUnknownReason = "系统错误 ";
 
 }  // namespace fendrill::texts
+
+namespace fendrill {
+// A text as a string, to be joined with names.
+inline std::string Text(std::string_view t) { return std::string(t); }
+}  // namespace fendrill

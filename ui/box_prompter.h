@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interfaces.h"
+#include "wording.h"
 #include "layout_dialog.h"
 
 namespace fendrill::ui {

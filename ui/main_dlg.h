@@ -11,6 +11,7 @@
 #include "caption_window.h"
 #include "dc.h"
 #include "file_service.h"
+#include "posix/posix_file_service.h"
 #include "log_page.h"
 #include "merge_page.h"
 #include "operation_runner.h"

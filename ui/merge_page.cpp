@@ -54,7 +54,8 @@ void CMergePage::OpenSet(const std::string& firstPiece) {
   // Discovery is quick and shows its results as it goes: it runs here.
   // The earlier set's piece is let go first, as a new choice replaces it.
   m_fileFirstPiece.reset();
-  DiscoveryRequest request{.files = m_files, .chosenPath = firstPiece, .prompter = m_prompter, .sink = *this};
+  ReporterFor reporter(m_prompter);
+  DiscoveryRequest request{.files = m_files, .chosenPath = firstPiece, .reporter = reporter, .sink = *this};
   // A choice that did not open leaves the earlier set shown; it is no longer
   // held, and a merge asks for it to be opened again.
   if (auto info = DiscoverPieceSet(request)) m_set = std::move(info);
@@ -91,14 +92,14 @@ void CMergePage::OnStartMerge() {
   const std::string outputName = GetItemText(merge::kMergedName);
 
   const OperationOutcome outcome =
-      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
+      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
         MergeRequest request{
             .files = m_files,
             .set = *m_set,
             .outputName = outputName,
             .firstPiece = m_fileFirstPiece.get(),
             .progress = sinks.progress,
-            .prompter = sinks.prompter,
+            .reporter = sinks.reporter,
             .log = sinks.log,
             .stop = sinks.stop,
         };

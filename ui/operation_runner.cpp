@@ -86,10 +86,12 @@ bool COperationRunner::AskToStop(CLayoutDialog* owner) {
 }
 
 OperationOutcome COperationRunner::RunShowing(CProgressDlg& progress, bool showProgress, Prompter& prompter,
-                                              OperationLog& log, const Work& work) {
+                                              OperationLog& log, const EngineWork& work) {
   return Run(progress, prompter, log, [&](const WorkerSinks& sinks) {
     SilentProgress silent;
-    return work(WorkerSinks{showProgress ? sinks.progress : silent, sinks.prompter, sinks.log, sinks.stop});
+    ProgressOnDisplay shown(sinks.progress);
+    ReporterFor reporter(sinks.prompter);
+    return work(EngineSinks{showProgress ? static_cast<ProgressSink&>(shown) : silent, reporter, sinks.log, sinks.stop});
   });
 }
 

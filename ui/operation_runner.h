@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "interfaces.h"
+#include "progress_display.h"
+#include "wording.h"
 #include "layout_dialog.h"
 #include "progress_dlg.h"
 #include "stop.h"
@@ -20,10 +22,19 @@ namespace fendrill::ui {
 // What the operation on the worker talks to; every call reaches the window's
 // thread.
 struct WorkerSinks {
-  ProgressSink& progress;
+  ProgressDisplay& progress;
   Prompter& prompter;
   OperationLog& log;
   // Set from the window's thread when the user asks the operation to stop.
+  const StopSignal* stop;
+};
+
+// What the engine's request on the worker is given: the same sinks in the
+// engine's own terms.
+struct EngineSinks {
+  ProgressSink& progress;
+  Reporter& reporter;
+  OperationLog& log;
   const StopSignal* stop;
 };
 
@@ -49,6 +60,7 @@ class COperationRunner {
   void SetPassiveItems(std::vector<CBusyItem> passive) { m_passiveItems = std::move(passive); }
 
   using Work = std::function<OperationOutcome(const WorkerSinks&)>;
+  using EngineWork = std::function<OperationOutcome(const EngineSinks&)>;
   // Called on the window's thread; `progress`, `prompter` and `log` are the
   // window's own and are only ever called on it. When the work throws, the
   // progress window is hidden before the error goes on to the caller: with
@@ -57,7 +69,7 @@ class COperationRunner {
   // A page's run: the progress window is shown only when the page's check
   // box asks for it.
   OperationOutcome RunShowing(CProgressDlg& progress, bool showProgress, Prompter& prompter, OperationLog& log,
-                              const Work& work);
+                              const EngineWork& work);
 
   bool IsRunning() const { return m_bRunning; }
   // Asks the running operation to stop; the engine looks at it between

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "interfaces.h"
+#include "progress_display.h"
 #include "layout_dialog.h"
 #include "layouts.h"
 
 namespace fendrill::ui {
 
-class CProgressDlg : public CLayoutDialog, public ProgressSink {
+class CProgressDlg : public CLayoutDialog, public ProgressDisplay {
  public:
   CProgressDlg();
   // Makes the hidden window, owned by `owner` (if any).

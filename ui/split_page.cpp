@@ -111,16 +111,15 @@ void CSplitPage::OnStartSplit() {
   const int unit = GetCurSel(split::kUnit);
 
   const OperationOutcome outcome =
-      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const WorkerSinks& sinks) {
+      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
         SplitRequest request{
             .files = m_files,
             .source = *m_fileSource,
             .sourceName = m_strSourceName,
-            .sizeValue = sizeValue,
-            .unit = unit,
+            .pieceSize = PieceSizeBytes(sizeValue, unit),
             .createBatch = m_bCreateBatch,
             .progress = sinks.progress,
-            .prompter = sinks.prompter,
+            .reporter = sinks.reporter,
             .log = sinks.log,
             .stop = sinks.stop,
         };

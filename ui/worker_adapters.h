@@ -9,11 +9,13 @@
 #include <string>
 
 #include "interfaces.h"
+#include "progress_display.h"
+#include "wording.h"
 #include "progress_dlg.h"
 
 namespace fendrill::ui {
 
-class CCrossingProgress : public ProgressSink {
+class CCrossingProgress : public ProgressDisplay {
  public:
   explicit CCrossingProgress(CProgressDlg& window) : m_window(window) {}
 

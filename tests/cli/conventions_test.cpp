@@ -86,7 +86,11 @@ TEST_P(CliCall, PrintsExactlyThisAndExitsWithItsStatus) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliCall,
     ::testing::Values(
-        Call{"version", {"--version"}, 0, std::string("fendrill-cli ") + FENDRILL_VERSION + "\n", ""},
+        Call{"version", {"--version"}, 0,
+             std::string("fendrill-cli (Fendrill) ") + FENDRILL_VERSION +
+                 "\nCopyright (C) 2026 The Fendrill developers\n"
+                 "许可证: MIT <https://opensource.org/licenses/MIT>。本程序不提供任何担保。\n",
+             ""},
         Call{"unknown option", {"split", "--frobnicate", "$D/ten.bin", "1B"}, 2, "",
              "fendrill-cli: 未知选项: --frobnicate\n" + kHint},
         Call{"unknown short option", {"merge", "-x", "$D/a.001"}, 2, "", "fendrill-cli: 未知选项: -x\n" + kHint},
@@ -153,6 +157,32 @@ TEST(CliSizes, EachSpellingCutsPiecesOfItsSize) {
   }
 }
 
+// GNU split reads a bare size as bytes and K and KiB as 1024; so do we
+// (KB too is 1024 here, where GNU reads 1000). The pieces come out the same.
+TEST(CliSizes, ABareNumberIsBytesAndCutsThePiecesGnuSplitCuts) {
+  struct Case {
+    const char* ours;
+    const char* gnu;
+  } cases[] = {{"100000", "100000"}, {"4097", "4097"}, {"30K", "30K"},
+               {"30KiB", "30KiB"},   {"30KB", "30K"},   {"1m", "1M"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ours);
+    TempDir dir;
+    WriteFile(dir / "s.bin", PatternBytes((2 << 20) + 12345, 8));
+    ASSERT_EQ(RunCli({"split", "--quiet", dir / "s.bin", c.ours}).status, 0);
+    ASSERT_EQ(RunShell(std::string("mkdir gnu && split -b ") + c.gnu + " -d -a 3 --numeric-suffixes=1 s.bin gnu/s.bin.",
+                       dir.path().string())
+                  .status,
+              0);
+    std::vector<std::string> ours = ListFolder(dir / "s.bin子文件");
+    std::erase_if(ours, [](const std::string& n) { return n == "s.bin.duv" || n == "s.bin.sha256"; });
+    ASSERT_EQ(ours, ListFolder(dir / "gnu"));
+    for (const std::string& piece : ours) {
+      EXPECT_TRUE(ReadFile(dir / ("s.bin子文件/" + piece)) == ReadFile(dir / ("gnu/" + piece))) << piece;
+    }
+  }
+}
+
 TEST(CliPlaces, OutputDirHoldsThePiecesFolderAndTheSourceFolderStaysAsItWas) {
   TempDir dir;
   const std::string bytes = PatternBytes(2500);
@@ -192,7 +222,7 @@ TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   // Not a multiple of the piece size, and larger than the copy buffer.
   const std::string bytes = PatternBytes((3 << 20) + 4321, 5);
   WriteFile(dir / "source", bytes);
-  const CliResult split = RunShell("cat source | $CLI split --quiet --name data.bin - 1MiB", dir.path().string());
+  const CliResult split = RunShell("cat source | $CLI split --name data.bin - 1MiB", dir.path().string());
   ASSERT_EQ(split.status, 0) << split.err;
   EXPECT_EQ(split.out.rfind("分割成功\n", 0), 0u) << split.out;
   EXPECT_NE(split.out.find("\t分割data.bin\t生成子文件4个\n"), std::string::npos) << split.out;
@@ -201,7 +231,7 @@ TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   EXPECT_EQ(ReadFile(dir / "data.bin子文件/data.bin.duv"), "data.bin");
 
   const CliResult merge =
-      RunShell("$CLI merge --quiet -o - data.bin子文件/data.bin.001 | cat > joined", dir.path().string());
+      RunShell("$CLI merge -o - data.bin子文件/data.bin.001 | cat > joined", dir.path().string());
   ASSERT_EQ(merge.status, 0) << merge.err;
   EXPECT_TRUE(ReadFile(dir / "joined") == bytes);
   // The outcome and the record go to standard error: standard output is data.
@@ -271,12 +301,156 @@ TEST(CliStreams, AStopWhileThePipeIsSilentEndsAtOnceAndLeavesNothing) {
   EXPECT_TRUE(ListFolder(dir.path().string()).empty());
 }
 
+// --quiet: nothing on either stream when the work succeeds; a failure
+// still says what went wrong, and its outcome, on standard error.
+struct QuietCase {
+  std::string name;
+  std::string shell;
+  int status;
+  std::string err;  // exactly, or (when it ends in "...") its start
+};
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class CliQuiet : public ::testing::TestWithParam<QuietCase> {};
+
+TEST_P(CliQuiet, SaysNothingOnSuccessAndTellsAFailureOnStandardError) {
+  const QuietCase& c = GetParam();
+  TempDir dir;
+  const std::string bytes = PatternBytes(5000, 3);
+  WriteFile(dir / "s.bin", bytes);
+  ASSERT_EQ(RunCli({"split", "--quiet", "-d", dir.path().string(), dir / "s.bin", "2KB"}).status, 0);
+  fs::rename(dir / "s.bin子文件", dir / "set");
+  fs::create_directory(dir / "bad");
+  WriteFile(dir / "bad/s.bin.001", ReadFile(dir / "set/s.bin.001"));
+  std::string second = ReadFile(dir / "set/s.bin.002");
+  second[7] = static_cast<char>(second[7] ^ 1);
+  WriteFile(dir / "bad/s.bin.002", second);
+  WriteFile(dir / "bad/s.bin.003", ReadFile(dir / "set/s.bin.003"));
+  WriteFile(dir / "bad/s.bin.sha256", ReadFile(dir / "set/s.bin.sha256"));
+  const CliResult r = RunShell(c.shell, dir.path().string());
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (c.shell.find("-o -") != std::string::npos) EXPECT_TRUE(r.out == bytes) << "standard output is the data";
+  else EXPECT_EQ(r.out, "");
+  if (c.err.ends_with("...")) EXPECT_EQ(r.err.rfind(c.err.substr(0, c.err.size() - 3), 0), 0u) << r.err;
+  else EXPECT_EQ(r.err, c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, CliQuiet,
+    ::testing::Values(
+        QuietCase{"split_a_file", "$CLI split --quiet s.bin 1KB", 0, ""},
+        QuietCase{"split_a_stream", "$CLI split --quiet --name t.bin - 1KB < s.bin", 0, ""},
+        QuietCase{"merge", "$CLI merge --quiet -o joined set/s.bin.001", 0, ""},
+        QuietCase{"merge_to_standard_output", "$CLI merge --quiet -o - set/s.bin.001", 0, ""},
+        QuietCase{"merge_of_a_damaged_set", "$CLI merge --quiet -o joined bad/s.bin.001", 4,
+                  "fendrill-cli: 子文件s.bin.002的内容与校验值不符：子文件已损坏，或混入了另一次分割的子文件。\n"
+                  "合并未成功\n"},
+        QuietCase{"refused_split", "$CLI split --quiet s.bin 0KB", 1, "fendrill-cli: 子文件大小不能为0\n"},
+        QuietCase{"missing_file", "$CLI merge --quiet missing.001", 3, "fendrill-cli: ..."}),
+    PrintedName());
+
+// A standard stream closed by the caller (>&-, <&-): the program's own
+// descriptors must not take its number. A stream that is to carry the data
+// is refused; any other reads and writes nothing. Each call is killed after
+// 20 s, so a hang fails instead of stopping the suite.
+struct ClosedStreamCase {
+  std::string name;
+  std::string shell;
+  int status;
+  std::string err;
+  std::vector<std::string> left;  // the folder's names afterwards
+};
+void PrintTo(const ClosedStreamCase& c, std::ostream* os) { *os << c.name; }
+
+class CliClosedStream : public ::testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(CliClosedStream, NeitherHangsNorSendsDataAnywhereElse) {
+  const ClosedStreamCase& c = GetParam();
+  TempDir dir;
+  MakeSet(dir, "a", {50, 5});
+  WriteFile(dir / "a.duv", "a.txt");
+  WriteFile(dir / "s.bin", PatternBytes(3000));
+  const CliResult r = RunShell("timeout -s KILL 20 " + c.shell, dir.path().string());
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(ListFolder(dir.path().string()), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CliClosedStream,
+    ::testing::Values(
+        ClosedStreamCase{"merge_to_a_closed_standard_output", "$CLI merge -o - a.001 >&-", 3,
+                         "fendrill-cli: 标准输出: 没有打开 (程序启动时已关闭)\n",
+                         {"a.001", "a.002", "a.duv", "s.bin"}},
+        ClosedStreamCase{"split_from_a_closed_standard_input", "$CLI split --name n - 1KB <&-", 3,
+                         "fendrill-cli: 标准输入: 没有打开 (程序启动时已关闭)\n",
+                         {"a.001", "a.002", "a.duv", "s.bin"}},
+        // The merge asks nothing; its answer reads from the closed input.
+        ClosedStreamCase{"merge_with_standard_input_closed", "$CLI merge --quiet a.001 <&-", 0, "",
+                         {"a.001", "a.002", "a.duv", "a.txt", "s.bin"}},
+        ClosedStreamCase{"split_with_standard_error_closed", "$CLI split --quiet s.bin 1KB 2>&-", 0, "",
+                         {"a.001", "a.002", "a.duv", "s.bin", "s.bin子文件"}},
+        ClosedStreamCase{"info_with_standard_output_closed", "$CLI info a.001 >&-", 0, "",
+                         {"a.001", "a.002", "a.duv", "s.bin"}}),
+    PrintedName());
+
+// A stop signal at a given moment, made exact by strace: it sends the
+// signal as the program first opens `at` (strace matches the path as the
+// program names it: a source in full, a piece by its name in the folder the
+// program holds, so both are given). The first open
+// of the source comes before a split has done anything else; the last
+// piece's open is the last thing verify does before it waits for the hashes.
+struct EarlyStopCase {
+  std::string name;
+  std::string call;
+  std::string at;
+  int signal;
+};
+void PrintTo(const EarlyStopCase& c, std::ostream* os) { *os << c.name; }
+
+class CliStopAtAnyMoment : public ::testing::TestWithParam<EarlyStopCase> {};
+
+TEST_P(CliStopAtAnyMoment, EndsWith128PlusTheSignalSayingNothingWasLeft) {
+  const EarlyStopCase& c = GetParam();
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  WriteFile(dir / "s.bin", PatternBytes(300000, 4));
+  WriteFile(dir / "v.bin", PatternBytes(300000, 6));
+  ASSERT_EQ(RunCli({"split", "--quiet", dir / "v.bin", "64KB"}).status, 0);
+  const auto before = ListFolder(dir.path().string());
+  const auto setBefore = ListFolder(dir / "v.bin子文件");
+  // LeakSanitizer cannot work under ptrace: in a sanitized build it stays off.
+  const CliResult r = RunShell("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                               "timeout -s KILL 20 strace -qq -o /dev/null -P " + ShellQuote(dir / c.at) +
+                                   " -P " + ShellQuote(fs::path(c.at).filename().string()) +
+                                   " -e trace=openat,open -e inject=openat,open:signal=" + sigabbrev_np(c.signal) +
+                                   ":when=1 $CLI " + c.call,
+                               dir.path().string());
+  EXPECT_EQ(r.status, 128 + c.signal) << r.out << r.err;
+  EXPECT_NE(r.err.find("已停止，没有留下任何文件。\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("成功"), std::string::npos) << r.out;
+  EXPECT_EQ(ListFolder(dir.path().string()), before);
+  EXPECT_EQ(ListFolder(dir / "v.bin子文件"), setBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, CliStopAtAnyMoment,
+    ::testing::Values(EarlyStopCase{"split_sigterm_at_the_first_open", "split \"$PWD/s.bin\" 64KB", "s.bin", SIGTERM},
+                      EarlyStopCase{"split_sigint_at_the_first_open", "split \"$PWD/s.bin\" 64KB", "s.bin", SIGINT},
+                      EarlyStopCase{"verify_sigterm_while_hashing", "verify v.bin子文件/v.bin.001",
+                                    "v.bin子文件/v.bin.005", SIGTERM},
+                      EarlyStopCase{"verify_sighup_while_hashing", "verify v.bin子文件/v.bin.001",
+                                    "v.bin子文件/v.bin.005", SIGHUP},
+                      EarlyStopCase{"info_sigint_at_the_first_piece", "info v.bin子文件/v.bin.001",
+                                    "v.bin子文件/v.bin.001", SIGINT}),
+    PrintedName());
+
 TEST(CliWriteErrors, AFullStandardOutputIsAFileErrorWithStatus3) {
   TempDir dir;
   MakeSet(dir, "a", {50, 5});
   WriteFile(dir / "s.bin", PatternBytes(3000));
   for (const std::string call : {"$CLI info a.001 > /dev/full", "$CLI --version > /dev/full",
-                                 "$CLI split --quiet s.bin 1KB > /dev/full",
+                                 "$CLI split s.bin 1KB > /dev/full",
                                  "$CLI merge --quiet -o - a.001 > /dev/full"}) {
     SCOPED_TRACE(call);
     const CliResult r = RunShell(call, dir.path().string());
@@ -304,18 +478,22 @@ TEST(CliLocale, AGb18030TerminalGetsGb18030Bytes) {
   EXPECT_EQ(r.err, expected);
 }
 
-TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEnglish) {
-  TempDir dir;
-  // A socket cannot be opened (ENXIO), a reason with no text of ours.
+// A socket at `where`: opening it fails with ENXIO.
+void MakeSocket(const std::string& where) {
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(sock, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  const std::string where = dir / "sock.001";
   ASSERT_LT(where.size(), sizeof addr.sun_path);
   std::strcpy(addr.sun_path, where.c_str());
   ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
   ::close(sock);
+}
+
+TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEnglish) {
+  TempDir dir;
+  // A socket cannot be opened (ENXIO), a reason with no text of ours.
+  ASSERT_NO_FATAL_FAILURE(MakeSocket(dir / "sock.001"));
   // Without a translation (the C locale) the
   // reason is our generic one with the errno's name; in zh_CN, the C
   // library's own Chinese text.
@@ -326,6 +504,35 @@ TEST(CliLocale, AReasonWithoutOurTextIsTheCLibrarysChineseOrOurGenericOneNeverEn
   const CliResult zh = RunShell("LC_ALL=zh_CN.UTF-8 $CLI info sock.001", dir.path().string());
   EXPECT_EQ(zh.status, 3);
   EXPECT_EQ(zh.err, "fendrill-cli: " + dir / "sock.001" + ": 没有那个设备或地址\n");
+}
+
+// A name in the terminal's own character set is shown as itself; what it
+// holds that would drive the terminal is still escaped.
+TEST(CliLocale, AGb18030NameOnAGb18030TerminalIsShownAsItself) {
+  if (!HasLocale("zh_CN.GB18030")) GTEST_SKIP() << "the zh_CN.GB18030 locale is not generated on this machine";
+  TempDir dir;
+  struct Case {
+    std::string gb18030;  // the name's bytes
+    std::string shown;    // as the terminal shows it, in UTF-8
+  } cases[] = {{"\xCE\xC4\xBC\xFE.001", "文件.001"}, {"\xCE\xC4\x1b[2J.001", "文\\x1B[2J.001"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const CliResult r = RunShell("LC_ALL=zh_CN.GB18030 $CLI info " + ShellQuote(c.gb18030) +
+                                     " 2>&1 | iconv -f GB18030 -t UTF-8 >&2",
+                                 dir.path().string());
+    EXPECT_EQ(r.err, "fendrill-cli: " + dir / c.shown + ": 文件或目录不存在\n");
+  }
+}
+
+// The C library's reason under a GB18030 locale comes in GB18030: it reaches
+// the terminal as the same text, not as escaped bytes.
+TEST(CliLocale, TheCLibrarysReasonInAGb18030TerminalIsShownAsText) {
+  if (!HasLocale("zh_CN.GB18030")) GTEST_SKIP() << "the zh_CN.GB18030 locale is not generated on this machine";
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(MakeSocket(dir / "sock.001"));
+  const CliResult r = RunShell("LC_ALL=zh_CN.GB18030 $CLI info sock.001 2>&1 | iconv -f GB18030 -t UTF-8 >&2",
+                               dir.path().string());
+  EXPECT_EQ(r.err, "fendrill-cli: " + dir / "sock.001" + ": 没有那个设备或地址\n");
 }
 
 }  // namespace

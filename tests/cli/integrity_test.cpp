@@ -384,7 +384,7 @@ TEST(SameLengthDamage, AChangedByteOrAPieceOfAnotherSplitFailsTheMergeNamingIt) 
     WriteFile(dir / "out", "kept");
     ASSERT_EQ(::chmod((dir / "out").c_str(), 0640), 0);
 
-    const Result m = Cli({"merge", "--quiet", "--yes", "-o", dir / "out", pieces + "/m.bin.001"});
+    const Result m = Cli({"merge", "--yes", "-o", dir / "out", pieces + "/m.bin.001"});
     EXPECT_EQ(m.status, 4) << m.err;
     EXPECT_TRUE(Contains(m.out, "合并未成功")) << m.out;
     EXPECT_TRUE(Contains(m.err, std::string("子文件") + c.named)) << m.err;
@@ -522,10 +522,10 @@ TEST(TerminalNames, ControlCharactersInANameNeitherReachTheTerminalNorForgeAReco
   TempDir dir;
   const std::string name = "evil\x1b]0;owned\x07\nline2\xe2\x80\xae.bin";
   WriteFile(dir / name, PatternBytes(2500, 3));
-  const Result s = Cli({"split", "--quiet", dir / name, "1KB"});
+  const Result s = Cli({"split", dir / name, "1KB"});
   ASSERT_EQ(s.status, 0) << s.err;
   const Result i = Cli({"info", dir / (name + "子文件") + "/" + name + ".001"});
-  const Result m = Cli({"merge", "--quiet", "-o", dir / "joined", dir / (name + "子文件") + "/" + name + ".001"});
+  const Result m = Cli({"merge", "-o", dir / "joined", dir / (name + "子文件") + "/" + name + ".001"});
   EXPECT_EQ(m.status, 0) << m.err;
   for (const Result* r : {&s, &i, &m}) {
     const std::string all = r->out + r->err;

@@ -62,7 +62,7 @@ TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
   TempDir dir;
   const std::string joined = MakeSet(dir, "a", {1000, 1000, 10}, 3);
   WriteFile(dir / "a.duv", "\xB1\xA8\xB8\xE6.doc");  // 报告.doc as stored, in GBK
-  Result r = Cli({"merge", "--quiet", dir / "a.001"});
+  Result r = Cli({"merge", dir / "a.001"});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(ReadFile(dir / "报告.doc") == joined);
   EXPECT_EQ(r.out.rfind("合并成功\n", 0), 0u) << r.out;

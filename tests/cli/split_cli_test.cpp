@@ -42,7 +42,7 @@ TEST_F(SplitCliTest, SizesTakeTheirUnitInAnySpelling) {
   struct Case {
     const char* size;
     std::uint64_t pieceBytes;
-  } cases[] = {{"1", 1024},     {"1KB", 1024},     {"1kb", 1024},     {"1K", 1024},  {"1000B", 1000},
+  } cases[] = {{"1000", 1000},  {"1KB", 1024},     {"1kb", 1024},     {"1K", 1024},  {"1000B", 1000},
                {"1000b", 1000}, {"700BYTE", 700}, {"1MB", 1 << 20}, {"1m", 1 << 20}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
@@ -50,7 +50,7 @@ TEST_F(SplitCliTest, SizesTakeTheirUnitInAnySpelling) {
     const std::uint64_t size = c.pieceBytes * 3 + 10;
     std::filesystem::remove_all(dir / "s.bin子文件");
     WriteFile(dir / "s.bin", PatternBytes(size));
-    auto r = RunCli({"split", "--quiet", dir / "s.bin", c.size});
+    auto r = RunCli({"split", dir / "s.bin", c.size});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(std::filesystem::file_size(dir / "s.bin子文件/s.bin.001"), c.pieceBytes);
     EXPECT_EQ(std::filesystem::file_size(dir / "s.bin子文件/s.bin.004"), 10u);

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "cli_runner.h"
-#include "cli_support.h"
+#include "progress_bar.h"
+#include "terminal_text.h"
+#include "utf8.h"
 
 namespace fendrill::test {
 namespace {
@@ -327,6 +329,106 @@ TEST(TerminalStop, SigintDuringASplitRemovesEveryPieceAndTheFolder) {
   EXPECT_NE(r.output.find("已停止，没有留下任何文件。"), std::string::npos) << r.output;
   EXPECT_EQ(ListFolder(dir.path().string()), before);
 }
+
+// ---------------------------------------------------------------------------
+// Names whose bytes would drive the terminal.
+
+// Where the output holds something a terminal would act on or hide: a
+// control other than the tab, line end and carriage return, an ESC other than
+// the bar's own erase, a byte that is not UTF-8 (0x9B alone is CSI), a C1
+// control or an invisible format character. npos when there is none.
+std::size_t FirstDrivingByte(const std::string& output) {
+  for (std::size_t i = 0; i < output.size();) {
+    if (output.compare(i, 4, "\r\x1b[K") == 0 || output.compare(i, 3, "\x1b[K") == 0) {
+      i += output[i] == '\r' ? 4 : 3;
+      continue;
+    }
+    const utf8::Step step = utf8::Read(output, i);
+    if (!step.valid) return i;
+    const bool ours = step.codePoint == '\n' || step.codePoint == '\r' || step.codePoint == '\t';
+    if (!ours && utf8::IsInvisible(step.codePoint)) return i;
+    i += step.length;
+  }
+  return std::string::npos;
+}
+
+struct DrivingName {
+  std::string name;
+  std::string bytes;
+  std::string shown;  // how the terminal shows it
+};
+void PrintTo(const DrivingName& c, std::ostream* os) { *os << c.name; }
+
+class TerminalInjection : public ::testing::TestWithParam<DrivingName> {};
+
+TEST_P(TerminalInjection, ReachesNeitherTheBarNorInfoNorAnErrorLineExceptEscaped) {
+  const DrivingName& c = GetParam();
+  TempDir dir;
+  WriteFile(dir / c.bytes, PatternBytes(300 << 10, 5));
+  const PtyResult split = RunOnTerminal({"split", dir / c.bytes, "64KB"}, 200, false);
+  ASSERT_EQ(split.status, 0) << split.output;
+  EXPECT_NE(split.output.find('%'), std::string::npos) << "the bar was drawn: " << split.output;
+  const std::string first = dir / (c.bytes + "子文件") + "/" + c.bytes + ".001";
+  const CliResult info = RunCli({"info", first});
+  ASSERT_EQ(info.status, 0) << info.err;
+  const CliResult missing = RunCli({"info", dir / (c.bytes + ".009")});
+  EXPECT_EQ(missing.status, 3) << missing.err;
+  // The record line stands for what it cannot show with U+FFFD.
+  for (const std::string* out : {&split.output, &info.out, &info.err, &missing.err}) {
+    const std::size_t at = FirstDrivingByte(*out);
+    EXPECT_EQ(at, std::string::npos) << "at " << at << " of " << *out;
+  }
+  EXPECT_NE(info.out.find(c.shown), std::string::npos) << info.out;
+  EXPECT_NE(missing.err.find(c.shown), std::string::npos) << missing.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TerminalInjection,
+    ::testing::Values(
+        // A lead byte whose promised continuation is an ESC.
+        DrivingName{"lead_byte_then_escape", "x\xC4\x1b[2J", "x\\xC4\\x1B[2J"},
+        DrivingName{"cut_four_byte_lead_then_escape", "y\xF0\x9F\x1b[2J", "y\\xF0\\x9F\\x1B[2J"},
+        // CSI as one raw byte, and as the character U+009B.
+        DrivingName{"raw_c1_csi", "z\x9b" "2J", "z\\x9B2J"},
+        DrivingName{"c1_csi_character", "w\xC2\x9B" "2J", "w\\u{009B}2J"},
+        // Invisible: a word joiner, a right-to-left isolate.
+        DrivingName{"word_joiner", "v\xE2\x81\xA0" "u", "v\\u{2060}u"},
+        DrivingName{"right_to_left_isolate", "s\xE2\x81\xA7" "exe.txt", "s\\u{2067}exe.txt"}),
+    PrintedName());
+
+struct EscapeCase {
+  std::string name;
+  std::string text;
+  std::string escaped;
+  std::size_t width;  // of the text as it is
+};
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class TerminalEscape : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TerminalEscape, ShowsEveryByteThatIsNoVisibleCharacterAsAnEscape) {
+  const EscapeCase& c = GetParam();
+  EXPECT_EQ(cli::EscapeForTerminal(c.text), c.escaped);
+  EXPECT_EQ(FirstDrivingByte(cli::EscapeForTerminal(c.text)), std::string::npos);
+  EXPECT_EQ(cli::DisplayWidth(c.text), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TerminalEscape,
+    ::testing::Values(EscapeCase{"plain", "报告 v2.doc", "报告 v2.doc", 11},
+                      EscapeCase{"line_break_and_tab", "a\nb\tc", "a\\x0Ab\\x09c", 3},
+                      EscapeCase{"delete", "a\x7f", "a\\x7F", 1},
+                      EscapeCase{"lead_then_escape", "x\xC4\x1b[2J", "x\\xC4\\x1B[2J", 5},
+                      EscapeCase{"three_byte_lead_cut", "\xE4\xB8" "a", "\\xE4\\xB8a", 3},
+                      EscapeCase{"raw_csi", "\x9b" "2J", "\\x9B2J", 3},
+                      EscapeCase{"c1_next_line", "a\xC2\x85" "b", "a\\u{0085}b", 2},
+                      EscapeCase{"overlong_slash", "\xC0\xAF", "\\xC0\\xAF", 2},
+                      EscapeCase{"surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", 3},
+                      EscapeCase{"soft_hyphen", "a\xC2\xAD" "b", "a\\u{00AD}b", 2},
+                      EscapeCase{"word_joiner", "a\xE2\x81\xA0" "b", "a\\u{2060}b", 2},
+                      EscapeCase{"byte_order_mark", "\xEF\xBB\xBF" "a", "\\u{FEFF}a", 1},
+                      EscapeCase{"emoji_stays", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", 2}),
+    PrintedName());
 
 }  // namespace
 }  // namespace fendrill::test

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "stop.h"
@@ -14,14 +15,14 @@ namespace {
 
 struct Files {
   TempDir dir;
-  PosixFileService files;
+  WatchedFiles files;
   std::string bytes = PatternBytes(3 * kCopyBufferSize + 123, 5);
   std::unique_ptr<OpenFile> from;
   std::unique_ptr<OpenFile> to;
   Files() {
     WriteFile(dir / "from", bytes);
     from = files.OpenReadDenyWrite(dir / "from");
-    to = files.CreateForWrite(dir / "to");
+    to = NewFileForWriting(dir / "to");
   }
 };
 
@@ -30,22 +31,24 @@ TEST(Copy, TheKernelCopyTakesNoBufferAndStopsAtTheKnownLength) {
   CopyBuffer buffer;
   std::uint64_t reported = 0;
   const std::uint64_t moved =
-      CopyBytes(*f.from, *f.to, f.bytes.size(), buffer, [&](std::uint64_t n) { reported += n; });
+      CopyBytes(f.files, *f.from, *f.to, f.bytes.size(), buffer, [&](std::uint64_t n) { reported += n; });
   EXPECT_EQ(moved, f.bytes.size());
   EXPECT_EQ(reported, f.bytes.size());
   EXPECT_FALSE(buffer.allocated()) << "the kernel did the copying";
+  const std::vector<std::string> calls = f.files.Calls();
+  EXPECT_GE(std::count(calls.begin(), calls.end(), "CopyFast"), 1) << "the file service was asked for it";
   f.to.reset();
   EXPECT_TRUE(ReadFile(f.dir / "to") == f.bytes);
 }
 
 TEST(Copy, WithoutDescriptorsTheBufferIsPageAlignedAndTheBytesArrive) {
   Files f;
-  // Fakes have no descriptor: the kernel cannot be asked.
+  // Fakes have no platform handle: the file service has no fast path for them.
   ForwardingFile from(std::move(f.from));
   ForwardingFile to(std::move(f.to));
   CopyBuffer buffer;
   std::uint64_t reported = 0;
-  const std::uint64_t moved = CopyBytes(from, to, UINT64_MAX, buffer, [&](std::uint64_t n) { reported += n; });
+  const std::uint64_t moved = CopyBytes(f.files, from, to, UINT64_MAX, buffer, [&](std::uint64_t n) { reported += n; });
   EXPECT_EQ(moved, f.bytes.size());
   EXPECT_EQ(reported, f.bytes.size());
   ASSERT_TRUE(buffer.allocated());
@@ -61,7 +64,7 @@ TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
   CopyBuffer buffer;
   StopSignal stop;
   std::uint64_t reported = 0;
-  EXPECT_THROW(CopyBytes(from, to, UINT64_MAX, buffer,
+  EXPECT_THROW(CopyBytes(f.files, from, to, UINT64_MAX, buffer,
                          [&](std::uint64_t n) {
                            reported += n;
                            stop.Request();

@@ -32,7 +32,7 @@ struct Discovery {
   std::optional<PieceSetInfo> Run(const std::string& chosen) {
     // As the page does: the earlier set's piece is let go first.
     firstPiece.reset();
-    return DiscoverPieceSet({.files = files, .chosenPath = chosen, .prompter = recorder, .sink = sink});
+    return DiscoverPieceSet({.files = files, .chosenPath = chosen, .reporter = recorder, .sink = sink});
   }
 };
 
@@ -73,7 +73,7 @@ TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   auto info = d.Run(dir / "a.001");
   ASSERT_TRUE(info);
   ASSERT_TRUE(info->problem);
-  EXPECT_NE(info->problem->find("a.002"), std::string::npos) << *info->problem;
+  EXPECT_EQ(info->problem->name, "a.002") << Words(*info->problem);
 }
 
 struct TotalCase {
@@ -197,17 +197,19 @@ TEST(Discovery, PieceHeldByAnotherIsMeasuredWithoutOpeningIt) {
 
 TEST(Discovery, AFailedOpenCarriesThePathAndTheReason) {
   TempDir dir;
-  struct FailRecorder : SinkRecorder {
-    std::vector<FileError> failed;
-    void OpenFailed(const FileError& why) override { failed.push_back(why); }
-  } sink;
+  SinkRecorder sink;
   PosixFileService files;
   Recorder recorder;
-  EXPECT_FALSE(DiscoverPieceSet({.files = files, .chosenPath = dir / "missing.001", .prompter = recorder, .sink = sink}));
-  ASSERT_EQ(sink.failed.size(), 1u);
-  EXPECT_EQ(sink.failed[0].path(), dir / "missing.001");
-  EXPECT_EQ(sink.failed[0].errnoValue(), ENOENT);
-  EXPECT_EQ(sink.failed[0].reason(), "文件或目录不存在");
+  EXPECT_FALSE(DiscoverPieceSet({.files = files, .chosenPath = dir / "missing.001", .reporter = recorder, .sink = sink}));
+  // Reported once, as one value that carries the name, the path and why.
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  const Report& failed = recorder.reports[0];
+  EXPECT_EQ(failed.what, Said::CannotOpen);
+  EXPECT_EQ(failed.name, "missing.001");
+  ASSERT_TRUE(failed.error);
+  EXPECT_EQ(failed.error->path(), dir / "missing.001");
+  EXPECT_EQ(failed.error->fault(), FileFault::NotFound);
+  EXPECT_EQ(failed.error->reason(), "文件或目录不存在");
   EXPECT_EQ(recorder.notified, std::vector<std::string>{"无法打开文件missing.001"});
 }
 

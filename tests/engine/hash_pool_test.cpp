@@ -2,7 +2,6 @@
 // same bytes and against sha256sum's known value for "abc".
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,30 +13,22 @@
 namespace fendrill::test {
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0600)) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
   EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   TempDir dir;
   const std::string bytes = PatternBytes((3 << 20) + 17, 3);
   WriteFile(dir / "f", bytes);
-  Descriptor fd(dir / "f", O_RDONLY);
+  PosixFileService files;
+  Opened f = files.OpenReadDenyWrite(dir / "f");
+  ASSERT_TRUE(f);
   HashPool pool(2);
-  pool.Submit(fd.get(), 0, 1 << 20, dir / "f");
-  pool.Submit(fd.get(), 1 << 20, bytes.size() - (1 << 20), dir / "f");
-  pool.Submit(fd.get(), 0, 0, dir / "f");
+  pool.Submit(*f, 0, 1 << 20, dir / "f");
+  pool.Submit(*f, 1 << 20, bytes.size() - (1 << 20), dir / "f");
+  pool.Submit(*f, 0, 0, dir / "f");
   // Past the end: what the range held, never a digest of the full range.
-  pool.Submit(fd.get(), bytes.size() - 5, 100, dir / "f");
+  pool.Submit(*f, bytes.size() - 5, 100, dir / "f");
+  // The pool holds its own handles: the caller may close its file.
+  f.reset();
   const auto got = pool.Wait();
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(got[0], Sha256Hex(bytes.substr(0, 1 << 20)));
@@ -52,19 +43,21 @@ TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
 TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
   TempDir dir;
   const std::string bytes = PatternBytes(5 << 20, 8);
-  Descriptor out(dir / "out", O_RDWR | O_CREAT | O_TRUNC);
-  ASSERT_GE(out.get(), 0);
+  PosixFileService files;
+  const auto folder = files.OpenFolder(dir.path().string());
+  const std::unique_ptr<PendingOutput> out = folder->CreateOutput("out", dir / "out", 0600);
+  const int fd = static_cast<int>(out->Handle().value);
   HashPool pool(2);
-  const std::size_t whole = pool.SubmitFollowing(out.get(), 0, bytes.size(), dir / "out");
-  const std::size_t shortOne = pool.SubmitFollowing(out.get(), 0, bytes.size(), dir / "out");
+  const std::size_t whole = pool.SubmitFollowing(*out, 0, bytes.size(), dir / "out");
+  const std::size_t shortOne = pool.SubmitFollowing(*out, 0, bytes.size(), dir / "out");
   std::uint64_t written = 0;
   for (std::size_t step : {std::size_t{1} << 20, std::size_t{3} << 20, std::size_t{1} << 20}) {
     // Garbage first, then the real bytes: a job that read ahead of Advance
     // would see the garbage.
     const std::string junk(step, 'x');
-    ASSERT_EQ(::pwrite(out.get(), junk.data(), step, static_cast<off_t>(written)), static_cast<ssize_t>(step));
+    ASSERT_EQ(::pwrite(fd, junk.data(), step, static_cast<off_t>(written)), static_cast<ssize_t>(step));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(::pwrite(out.get(), bytes.data() + written, step, static_cast<off_t>(written)),
+    ASSERT_EQ(::pwrite(fd, bytes.data() + written, step, static_cast<off_t>(written)),
               static_cast<ssize_t>(step));
     written += step;
     pool.Advance(whole, written);

@@ -19,9 +19,14 @@ namespace {
 // to stand in for another program touching the set mid-merge.
 struct ActingRecorder : Recorder {
   std::function<void(const std::string&)> onText;
+  std::function<void()> onAsk;
   void SetText(const std::string& t) override {
     Recorder::SetText(t);
     if (onText) onText(t);
+  }
+  bool AskOkCancel(const std::string& t, const std::string& caption) override {
+    if (onAsk) onAsk();
+    return Recorder::AskOkCancel(t, caption);
   }
 };
 
@@ -35,10 +40,11 @@ struct Merge {
   SilentProgress silent;
   const StopSignal* stop = nullptr;
   OpenFile* stream = nullptr;
+  std::function<void()> onChecked;
 
   void Discover(const std::string& chosen) {
     firstPiece.reset();
-    info = DiscoverPieceSet({.files = files, .chosenPath = chosen, .prompter = recorder, .sink = sink});
+    info = DiscoverPieceSet({.files = files, .chosenPath = chosen, .reporter = recorder, .sink = sink});
     ASSERT_TRUE(info);
   }
 
@@ -49,9 +55,11 @@ struct Merge {
                            .firstPiece = firstPiece.get(),
                            .outputStream = stream,
                            .progress = showProgress ? static_cast<ProgressSink&>(recorder) : silent,
-                           .prompter = recorder,
+                           .reporter = recorder,
                            .log = recorder,
-                           .stop = stop});
+                           .stop = stop,
+                           .clock = &files,
+                           .onChecked = onChecked});
     return summary;
   }
 };
@@ -113,10 +121,9 @@ TEST_P(SplitThenMerge, GivesBackTheExactSource) {
   const SplitOutcome split = SplitFile({.files = files,
                                         .source = *open,
                                         .sourceName = "data.bin",
-                                        .sizeValue = c.pieceBytes,
-                                        .unit = kUnitByte,
+                                        .pieceSize = c.pieceBytes,
                                         .progress = silent,
-                                        .prompter = recorder,
+                                        .reporter = recorder,
                                         .log = recorder});
   ASSERT_EQ(split, OperationOutcome::Finished);
   ASSERT_EQ(split.pieceCount, c.pieces);
@@ -332,7 +339,7 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   m.Discover(dir / "a.001");
   PosixFileService real;
   // A file standing for standard output.
-  std::unique_ptr<OpenFile> out = real.CreateForWrite(dir / "stdout");
+  std::unique_ptr<OpenFile> out = NewFileForWriting(dir / "stdout");
   m.stream = out.get();
   EXPECT_EQ(m.Run("标准输出"), OperationOutcome::Finished);
   EXPECT_TRUE(m.summary.bytesAddUp);
@@ -343,7 +350,7 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   out.reset();
   Merge changed;
   changed.Discover(dir / "a.001");
-  std::unique_ptr<OpenFile> again = real.CreateForWrite(dir / "stdout");
+  std::unique_ptr<OpenFile> again = NewFileForWriting(dir / "stdout");
   changed.stream = again.get();
   changed.recorder.onText = [&](const std::string& t) {
     if (t == "正在合并 a.001") WriteFile(dir / "a.002", PatternBytes(700, 1));
@@ -442,6 +449,167 @@ TEST(MergePaths, AbsoluteOutputIsUsedAsTyped) {
   EXPECT_EQ(m.Run(other / "joined", false), OperationOutcome::Finished);
   EXPECT_EQ(ReadFile(other / "joined"), joined);
   EXPECT_EQ(m.recorder.records.at(0).second, "合并a.001等文件\t生成文件" + other / "joined");
+}
+
+// Another user who owns the pieces' folder (or the output's) in a shared
+// folder swaps it for a link to a folder of the one merging, at the moment
+// every check has passed or while the replacement question is up. The merge
+// holds both folders from its checks on: the output lands in the original
+// folder, and nothing is written through the link.
+struct SwapCase {
+  const char* name;
+  bool outputElsewhere;   // the output goes to a folder of its own, which is swapped
+  bool atQuestion;        // swapped while the question is up, else right after the checks
+};
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class MergeSwap : public ::testing::TestWithParam<SwapCase> {};
+
+TEST_P(MergeSwap, TheOutputLandsInTheFolderTheChecksSawNeverThroughTheLink) {
+  const SwapCase& c = GetParam();
+  TempDir dir;
+  for (const char* folder : {"set", "outs", "victim"}) fs::create_directory(dir / folder);
+  std::string joined;
+  for (std::uint64_t k = 1; k <= 3; ++k) {
+    const std::string bytes = PatternBytes(k < 3 ? 4096 : 100, static_cast<std::uint32_t>(k));
+    WriteFile(dir / ("set/" + PieceName("a", k)), bytes);
+    joined += bytes;
+  }
+  const std::string swapped = dir / (c.outputElsewhere ? "outs" : "set");
+  WriteFile(dir / "victim/out", "the victim's own file");
+  if (c.atQuestion) WriteFile(swapped + "/out", "older output");
+
+  Merge m;
+  m.Discover(dir / "set/a.001");
+  bool didSwap = false;
+  const auto swap = [&] {
+    fs::rename(swapped, swapped + ".moved");
+    fs::create_directory_symlink(dir / "victim", swapped);
+    didSwap = true;
+  };
+  if (c.atQuestion) m.recorder.onAsk = swap;
+  else m.onChecked = swap;
+
+  EXPECT_EQ(m.Run(c.outputElsewhere ? dir / "outs/out" : "out"), OperationOutcome::Finished);
+  ASSERT_TRUE(didSwap);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_EQ(m.recorder.questions.size(), c.atQuestion ? 1u : 0u);
+  EXPECT_TRUE(ReadFile(swapped + ".moved/out") == joined);
+  EXPECT_EQ(ListFolder(dir / "victim"), std::vector<std::string>{"out"});
+  EXPECT_EQ(ReadFile(dir / "victim/out"), "the victim's own file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, MergeSwap,
+                         ::testing::Values(SwapCase{"pieces_folder_after_the_checks", false, false},
+                                           SwapCase{"pieces_folder_at_the_question", false, true},
+                                           SwapCase{"output_folder_after_the_checks", true, false},
+                                           SwapCase{"output_folder_at_the_question", true, true}),
+                         PrintedName());
+
+// Swapped before the merge began, the folder now named holds another set:
+// the piece held since discovery is not the one of that name there, and the
+// merge writes nothing.
+TEST(MergeSwap, AFolderSwappedSinceDiscoveryIsRefusedAsNoLongerHeld) {
+  TempDir dir;
+  for (const char* folder : {"set", "other"}) {
+    fs::create_directory(dir / folder);
+    for (std::uint64_t k = 1; k <= 3; ++k)
+      WriteFile(dir / (std::string(folder) + "/" + PieceName("a", k)), PatternBytes(k < 3 ? 500 : 20, folder[0] + k));
+  }
+  Merge m;
+  m.Discover(dir / "set/a.001");
+  fs::rename(dir / "set", dir / "set.moved");
+  fs::create_directory_symlink(dir / "other", dir / "set");
+  EXPECT_EQ(m.Run("out"), OperationOutcome::Refused);
+  EXPECT_EQ(m.summary.refusal, Refusal::NotHeld);
+  EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"这组子文件已不再打开，请重新打开第一个子文件后再合并。"});
+  EXPECT_EQ(ListFolder(dir / "other"), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
+  EXPECT_EQ(ListFolder(dir / "set.moved"), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
+}
+
+// The output's folder is taken as named: a link there is refused, not
+// followed.
+TEST(MergeSwap, AnOutputFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  MakeSet(dir, "a", {100, 100, 5});
+  fs::create_directory(dir / "real");
+  fs::create_directory_symlink(dir / "real", dir / "link");
+  Merge m;
+  m.Discover(dir / "a.001");
+  try {
+    m.Run(dir / "link/out");
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.fault(), FileFault::Link);
+    EXPECT_EQ(e.path(), dir / "link/out");
+  }
+  EXPECT_TRUE(ListFolder(dir / "real").empty());
+}
+
+// The engine's own progress value, before any display renders it: it starts
+// at piece 1 with nothing copied, never goes back, and ends on the last piece
+// with every byte copied.
+TEST(MergeProgress, OneValueCarriesThePieceTheBytesAndTheText) {
+  struct Values : ProgressSink {
+    std::vector<Progress> seen;
+    int shown = 0, hidden = 0;
+    void Show() override { ++shown; }
+    void Hide() override { ++hidden; }
+    void Update(const Progress& now) override { seen.push_back(now); }
+  } values;
+  TempDir dir;
+  MakeSet(dir, "a", {1024, 1024, 300});
+  Merge m;
+  m.Discover(dir / "a.001");
+  MergePieces({.files = m.files, .set = *m.info, .outputName = "a.txt", .firstPiece = m.firstPiece.get(),
+               .progress = values, .reporter = m.recorder, .log = m.recorder, .clock = &m.files});
+  EXPECT_EQ(values.shown, 1);
+  EXPECT_EQ(values.hidden, 1);
+  ASSERT_GE(values.seen.size(), 4u);
+  const Progress& first = values.seen.front();
+  EXPECT_EQ(first.text, "正在合并");
+  EXPECT_EQ(first.piece, 1u);
+  EXPECT_EQ(first.pieces, 3u);
+  EXPECT_EQ(first.done, 0u);
+  EXPECT_EQ(first.total, 2348u);
+  for (std::size_t i = 1; i < values.seen.size(); ++i) {
+    EXPECT_GE(values.seen[i].done, values.seen[i - 1].done);
+    EXPECT_GE(values.seen[i].piece, values.seen[i - 1].piece);
+    EXPECT_LE(values.seen[i].done, values.seen[i].total);
+  }
+  const Progress& last = values.seen.back();
+  EXPECT_EQ(last.text, "正在合并 a.003");
+  EXPECT_EQ(last.piece, 3u);
+  EXPECT_EQ(last.done, 2348u);
+}
+
+// After discovery, a merge reaches the disk only through the folders it
+// holds: the pieces' folder is opened once, by path, and every piece, the
+// checksum file and the output are reached in it; nothing is looked up by
+// path again.
+TEST(MergeFolders, EverythingAfterTheChecksGoesThroughTheHeldFolder) {
+  TempDir dir;
+  WriteFile(dir / "s.bin", PatternBytes(2500, 3));
+  Merge m;
+  {
+    Opened source = m.files.OpenReadExclusive(dir / "s.bin");
+    SplitFile({.files = m.files, .source = *source, .sourceName = "s.bin", .pieceSize = 1000,
+               .progress = m.silent, .reporter = m.recorder, .log = m.recorder});
+  }
+  const std::string folder = dir / "s.bin子文件";
+  m.Discover(folder + "/s.bin.001");
+  m.files.ClearCalls();
+  ASSERT_EQ(m.Run("s.bin"), OperationOutcome::Finished);
+  ASSERT_TRUE(m.summary.bytesAddUp);
+  const std::vector<std::string> calls = m.files.Calls();
+  std::vector<std::string> byPath, opened;
+  for (const std::string& call : calls) {
+    if (call.rfind("Folder.", 0) != 0 && call != "CopyFast") byPath.push_back(call);
+    if (call.rfind("Folder.OpenRead ", 0) == 0 || call.rfind("Folder.CreateOutput ", 0) == 0) opened.push_back(call);
+  }
+  EXPECT_EQ(byPath, std::vector<std::string>{"OpenFolder " + folder});
+  EXPECT_EQ(opened, (std::vector<std::string>{"Folder.OpenRead s.bin.sha256", "Folder.CreateOutput s.bin",
+                                              "Folder.OpenRead s.bin.002", "Folder.OpenRead s.bin.003"}));
 }
 
 }  // namespace

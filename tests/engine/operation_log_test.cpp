@@ -13,7 +13,7 @@ TEST(LogTime, IsFormattedWithChineseDateWordsAndZeroPadding) {
   EXPECT_EQ(FormatLogTime(LocalTime{2026, 12, 31, 23, 59, 59}), "2026年12月31日23:59:59");
 }
 
-TEST(LogTime, ComesFromTheFileServiceClockAtTheMomentOfTheRecord) {
+TEST(LogTime, ComesFromTheClockAtTheMomentOfTheRecord) {
   test::FixedClockFiles files;
   test::Recorder log;
   files.now = {2010, 10, 1, 0, 0, 0};

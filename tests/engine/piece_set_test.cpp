@@ -52,12 +52,12 @@ TEST(SelfMergeLine, RefusesNamesTheInterpreterCannotQuote) {
   EXPECT_TRUE(IsBatchSafeName("ordinary (1) [x] ^&|<>!.txt"));
 }
 
-TEST(StoredNames, AreGbkWhenPossibleAndUtf8Otherwise) {
+TEST(StoredNames, AreGbkWhenPossibleAndMarkedUtf8Otherwise) {
   EXPECT_EQ(EncodeStoredName("report.doc"), "report.doc");
   EXPECT_EQ(EncodeStoredName("报告.doc"), "\xB1\xA8\xB8\xE6.doc");
-  // An emoji has no GBK form: the whole name stays UTF-8.
+  // An emoji has no GBK form: the whole name stays UTF-8, after the mark.
   const std::string mixed = "报告\xF0\x9F\x98\x80.txt";
-  EXPECT_EQ(EncodeStoredName(mixed), mixed);
+  EXPECT_EQ(EncodeStoredName(mixed), "\xEF\xBB\xBF" + mixed);
 }
 
 TEST(StoredNames, DecodeTheWayTheWriterEncoded) {
@@ -68,8 +68,10 @@ TEST(StoredNames, DecodeTheWayTheWriterEncoded) {
   // Round trip through the stored form.
   for (const char* name : {"数据 文件.bin", "中文名称.tar.gz", "plain"})
     EXPECT_EQ(DecodeStoredName(EncodeStoredName(name)), name);
-  // A byte that is neither valid UTF-8 nor GBK does not stop the decoding.
-  EXPECT_EQ(DecodeStoredName("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  // A byte that is neither valid UTF-8 nor GBK is kept, not guessed at, and
+  // such a name is not proposed.
+  EXPECT_EQ(DecodeStoredName("a\xFF" "b"), "a\xFF" "b");
+  EXPECT_FALSE(IsUsableName(DecodeStoredName("a\xFF" "b")));
 }
 
 TEST(StoredNames, Utf8ValidityRejectsOverlongAndSurrogateForms) {

@@ -48,12 +48,12 @@ class SplitTest : public ::testing::Test {
     SplitRequest r{.files = files,
                    .source = *source,
                    .sourceName = name,
-                   .sizeValue = value,
-                   .unit = unit,
+                   .pieceSize = PieceSizeBytes(value, unit),
                    .createBatch = batch,
                    .progress = progress ? static_cast<ProgressSink&>(ui) : silent,
-                   .prompter = ui,
-                   .log = ui};
+                   .reporter = ui,
+                   .log = ui,
+                   .clock = &files};
     summary = SplitFile(r);
     // As the page does: a finished split lets the source go.
     if (summary == OperationOutcome::Finished) source.reset();
@@ -241,7 +241,7 @@ TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
     ASSERT_EQ(Split(name, 1, kUnitKB), OperationOutcome::Finished);
     EXPECT_EQ(ReadFile(Folder(name) + "/" + name + ".duv"), EncodeStoredName(name));
     test::HoldingSink sink;
-    const auto info = DiscoverPieceSet({.files = files, .chosenPath = Piece(name, 1), .prompter = ui, .sink = sink});
+    const auto info = DiscoverPieceSet({.files = files, .chosenPath = Piece(name, 1), .reporter = ui, .sink = sink});
     ASSERT_TRUE(info);
     EXPECT_EQ(info->proposedName, name);
   }
@@ -304,9 +304,7 @@ class FullDiskFiles : public test::FixedClockFiles {
   std::string failAt;
   std::size_t allowBytes = 0;
 
-  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
-                                        unsigned mode) override {
-    auto real = PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile> real, const std::string& shown) override {
     if (failAt.empty() || BaseName(shown) != failAt) return real;
     return std::make_unique<Limited>(std::move(real), allowBytes);
   }
@@ -336,14 +334,13 @@ TEST_F(SplitTest, AFailedWriteRemovesThePartialSetAndAFurtherStartBeginsAgain) {
   const std::string bytes = PatternBytes(5000);
   WriteFile(dir / "big.bin", bytes);
   source = full.OpenReadExclusive(dir / "big.bin");
-  SplitRequest r{.files = full, .source = *source, .sourceName = "big.bin", .sizeValue = 1000,
-                 .unit = kUnitByte, .createBatch = true,
-                 .progress = ui, .prompter = ui, .log = ui};
+  SplitRequest r{.files = full, .source = *source, .sourceName = "big.bin", .pieceSize = 1000, .createBatch = true,
+                 .progress = ui, .reporter = ui, .log = ui};
   try {
     SplitFile(r);
     ADD_FAILURE() << "expected the file layer's error";
   } catch (const FileError& e) {
-    EXPECT_EQ(e.errnoValue(), ENOSPC);
+    EXPECT_EQ(e.fault(), FileFault::NoSpace);
     EXPECT_EQ(e.path(), Piece("big.bin", 3));
   }
   // No piece that could pass for part of a complete set is left.
@@ -369,9 +366,8 @@ TEST_F(SplitTest, AFailedResplitLeavesTheOlderSetWhole) {
   const std::string bytes = PatternBytes(5000, 7);
   WriteFile(dir / "old.bin", bytes);
   source = files.OpenReadExclusive(dir / "old.bin");
-  SplitRequest first{.files = files, .source = *source, .sourceName = "old.bin", .sizeValue = 1000,
-                     .unit = kUnitByte, .createBatch = true,
-                     .progress = silent, .prompter = ui, .log = ui};
+  SplitRequest first{.files = files, .source = *source, .sourceName = "old.bin", .pieceSize = 1000, .createBatch = true,
+                     .progress = silent, .reporter = ui, .log = ui};
   ASSERT_EQ(SplitFile(first), OperationOutcome::Finished);
   std::map<std::string, std::string> before;
   for (const auto& name : ListFolder(Folder("old.bin"))) before[name] = ReadFile(Folder("old.bin") + "/" + name);
@@ -382,9 +378,8 @@ TEST_F(SplitTest, AFailedResplitLeavesTheOlderSetWhole) {
   full.failAt = "old.bin.003";
   full.allowBytes = 100;
   source = full.OpenReadExclusive(dir / "old.bin");
-  SplitRequest second{.files = full, .source = *source, .sourceName = "old.bin", .sizeValue = 700,
-                      .unit = kUnitByte, .createBatch = true,
-                      .progress = silent, .prompter = ui, .log = ui};
+  SplitRequest second{.files = full, .source = *source, .sourceName = "old.bin", .pieceSize = 700, .createBatch = true,
+                      .progress = silent, .reporter = ui, .log = ui};
   EXPECT_THROW(SplitFile(second), FileError);
   std::map<std::string, std::string> after;
   for (const auto& name : ListFolder(Folder("old.bin"))) after[name] = ReadFile(Folder("old.bin") + "/" + name);
@@ -398,9 +393,8 @@ TEST_F(SplitTest, AFailureInsideAnExistingFolderKeepsTheFolderAndWhatWasNotOurs)
   WriteFile(Folder("k.bin") + "/notes.txt", "mine");
   full.failAt = "k.bin.duv";
   source = full.OpenReadExclusive(dir / "k.bin");
-  SplitRequest r{.files = full, .source = *source, .sourceName = "k.bin", .sizeValue = 1,
-                 .unit = kUnitKB, .createBatch = false,
-                 .progress = silent, .prompter = ui, .log = ui};
+  SplitRequest r{.files = full, .source = *source, .sourceName = "k.bin", .pieceSize = PieceSizeBytes(1, kUnitKB), .createBatch = false,
+                 .progress = silent, .reporter = ui, .log = ui};
   EXPECT_THROW(SplitFile(r), FileError);
   EXPECT_EQ(ListFolder(Folder("k.bin")), (std::vector<std::string>{"notes.txt"}));
 }
@@ -478,9 +472,7 @@ class HugeFiles : public test::FixedClockFiles {
 
   // A real, empty file, so that the set can be put in place; the bytes are
   // only counted.
-  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shown,
-                                        unsigned mode) override {
-    PosixFileService::CreateNewAt(folderFd, name, shown, mode);
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile>, const std::string& shown) override {
     return std::make_unique<Counter>(*this, shown);
   }
 };
@@ -501,9 +493,8 @@ TEST_F(SplitTest, SourcesAndPiecesPast4GiBAreSizedIn64Bits) {
     huge.sourceLength = (5ull << 30) + 3;
     source = std::make_unique<HugeFiles::Zeros>(huge, dir / "huge.img");
     ui = {};
-    SplitRequest r{.files = huge, .source = *source, .sourceName = "huge.img", .sizeValue = c.value,
-                   .unit = kUnitMB, .createBatch = false, .writeManifest = false,
-                   .progress = ui, .prompter = ui, .log = ui};
+    SplitRequest r{.files = huge, .source = *source, .sourceName = "huge.img", .pieceSize = PieceSizeBytes(c.value, kUnitMB), .createBatch = false, .writeManifest = false,
+                   .progress = ui, .reporter = ui, .log = ui};
     const SplitOutcome s = SplitFile(r);
     ASSERT_EQ(s, OperationOutcome::Finished);
     EXPECT_TRUE(s.bytesAddUp);

@@ -83,11 +83,10 @@ TEST_P(StoppedSplit, LeavesTheFolderAsItWas) {
   EXPECT_THROW(SplitFile({.files = files,
                           .source = *source,
                           .sourceName = "s.bin",
-                          .sizeValue = 1000,
-                          .unit = kUnitByte,
+                          .pieceSize = 1000,
                           .createBatch = true,
                           .progress = ui,
-                          .prompter = ui,
+                          .reporter = ui,
                           .log = ui,
                           .stop = &ui.stop}),
                OperationStopped);
@@ -129,14 +128,14 @@ TEST_P(StoppedMerge, LeavesTheFolderAndAnExistingOutputAsTheyWere) {
   ui.stopAtFirstBytes = m.firstBytes;
   ui.stopAtQuestion = m.atQuestion;
   HoldingSink sink;
-  auto info = DiscoverPieceSet({.files = files, .chosenPath = dir / "a.001", .prompter = ui, .sink = sink});
+  auto info = DiscoverPieceSet({.files = files, .chosenPath = dir / "a.001", .reporter = ui, .sink = sink});
   ASSERT_TRUE(info);
   EXPECT_THROW(MergePieces({.files = files,
                             .set = *info,
                             .outputName = "a.txt",
                             .firstPiece = sink.firstPiece.get(),
                             .progress = ui,
-                            .prompter = ui,
+                            .reporter = ui,
                             .log = ui,
                             .stop = &ui.stop}),
                OperationStopped);
@@ -175,8 +174,7 @@ TEST(ByteProgress, SplitAndMergeReportBytesUpToTheirTotal) {
   Recorder ui;
   auto source = files.OpenReadExclusive(dir / "d.bin");
   ASSERT_TRUE(source);
-  ASSERT_EQ(SplitFile({.files = files, .source = *source, .sourceName = "d.bin", .sizeValue = 1000,
-                       .unit = kUnitByte, .progress = ui, .prompter = ui, .log = ui}),
+  ASSERT_EQ(SplitFile({.files = files, .source = *source, .sourceName = "d.bin", .pieceSize = 1000, .progress = ui, .reporter = ui, .log = ui}),
             OperationOutcome::Finished);
   ASSERT_FALSE(ui.bytes.empty());
   EXPECT_EQ(ui.bytes.front(), Bytes(0, 2500));
@@ -189,10 +187,10 @@ TEST(ByteProgress, SplitAndMergeReportBytesUpToTheirTotal) {
   Recorder merge;
   HoldingSink sink;
   auto info = DiscoverPieceSet(
-      {.files = files, .chosenPath = dir / "d.bin子文件/d.bin.001", .prompter = merge, .sink = sink});
+      {.files = files, .chosenPath = dir / "d.bin子文件/d.bin.001", .reporter = merge, .sink = sink});
   ASSERT_TRUE(info);
   ASSERT_EQ(MergePieces({.files = files, .set = *info, .outputName = "out", .firstPiece = sink.firstPiece.get(),
-                         .progress = merge, .prompter = merge, .log = merge}),
+                         .progress = merge, .reporter = merge, .log = merge}),
             OperationOutcome::Finished);
   EXPECT_EQ(merge.bytes.front(), Bytes(0, 2500));
   EXPECT_EQ(merge.bytes.back(), Bytes(2500, 2500));

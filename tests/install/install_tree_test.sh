@@ -1,7 +1,7 @@
 #!/bin/bash
 # cmake --install into a fresh prefix, then look at what landed where the
 # desktop, man and bash expect it, with their own validators where installed.
-build=$1 source=$2
+build=$1 source=$2 version=$3
 . "$(dirname "$0")/common.sh"
 
 prefix=$scratch/prefix
@@ -50,6 +50,19 @@ if have appstreamcli; then
     >"$scratch/appstream.log" 2>&1 || { cat "$scratch/appstream.log" >&2; fail "appstreamcli rejects the metainfo"; }
 fi
 
+# What a file manager asks: which program opens a piece. xdg-mime, confined
+# to the installed tree's desktop entry and nothing of this machine's.
+if have xdg-mime && have update-desktop-database; then
+  mkdir -p "$scratch/xdg/applications" "$scratch/xdg-config"
+  cp "$desktop" "$scratch/xdg/applications/"
+  update-desktop-database "$scratch/xdg/applications" || fail "update-desktop-database rejects the desktop file"
+  opener=$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+           XDG_CONFIG_HOME="$scratch/xdg-config" XDG_CONFIG_DIRS="$scratch/xdg-config" \
+           XDG_DATA_HOME="$scratch/xdg-none" XDG_DATA_DIRS="$scratch/xdg" \
+           xdg-mime query default application/x-fendrill-piece 2>&1)
+  [ "$opener" = fendrill.desktop ] || fail "xdg-mime opens pieces with '$opener', not fendrill.desktop"
+fi
+
 # The MIME database built from our entry alone maps *.001 to the piece type.
 if have update-mime-database; then
   mkdir -p "$scratch/mime/packages"
@@ -66,7 +79,7 @@ for page in fendrill fendrill-cli; do
   if have man; then
     out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$gz" 2>"$scratch/man.err")
     [ -s "$scratch/man.err" ] && { cat "$scratch/man.err" >&2; fail "man warns about $page(1)"; }
-    for want in "$page" "退出状态" "名称"; do
+    for want in "$page" "退出状态" "名称" "$version"; do
       grep -qF -- "$want" <<<"$out" || fail "$page(1) has no '$want'"
     done
   fi
@@ -78,6 +91,17 @@ if have man; then
     grep -qF -- "$want" <<<"$out" || fail "fendrill-cli(1) does not mention $want"
   done
 fi
+
+# The pages carry the version they were built with, not the template's placeholder.
+for page in fendrill fendrill-cli; do
+  gz=$share/man/man1/$page.1.gz
+  [ -f "$gz" ] || continue
+  text=$(gzip -dc "$gz")
+  grep -E '@[A-Z_]+@' <<<"$text" && fail "$page(1) keeps a placeholder"
+  grep '^\.TH ' <<<"$text" | grep -qF "\"Fendrill $version\"" || fail "$page(1) does not name version $version in its header"
+done
+# The page the README sends readers to, in the build tree, is the same built page.
+[ -f "$build/doc/fendrill-cli.1" ] || fail "no built page at doc/fendrill-cli.1 in the build tree"
 
 # The completion, run by bash-completion itself: commands, options, and only
 # first pieces as the argument of merge.

@@ -50,10 +50,26 @@ if have file; then
   file "$scratch/root/usr/bin/fendrill" "$scratch/root/usr/bin/fendrill-cli" | grep -q 'not stripped' && fail "programs are not stripped"
 fi
 
+# Hardened as Debian hardens its own programs: read-only relocations bound
+# at start, position-independent, stack protector, fortified libc calls.
+if have readelf; then
+  for prog in fendrill fendrill-cli; do
+    bin=$scratch/root/usr/bin/$prog
+    dyn=$(readelf -d "$bin")
+    grep -q 'GNU_RELRO' <(readelf -lW "$bin") || fail "$prog has no read-only relocations (RELRO)"
+    grep -q 'BIND_NOW' <<<"$dyn" || fail "$prog is not bound at start (no BIND_NOW)"
+    grep -qE 'FLAGS_1.*PIE' <<<"$dyn" || fail "$prog is not position-independent"
+    syms=$(readelf --dyn-syms -W "$bin")
+    grep -q '__stack_chk_fail' <<<"$syms" || fail "$prog has no stack protector"
+    grep -qE '__[a-z0-9_]+_chk(@|$| )' <<<"$syms" || fail "$prog calls no fortified libc function"
+  done
+fi
+
 if have lintian; then
-  lintian "$deb" >"$scratch/lintian.log" 2>&1
+  lintian --pedantic "$deb" >"$scratch/lintian.log" 2>&1
   cat "$scratch/lintian.log"
   grep -q '^E: ' "$scratch/lintian.log" && fail "lintian reports errors"
+  grep -E '^[EWIP]: .* hardening-' "$scratch/lintian.log" && fail "lintian finds the programs not hardened"
 fi
 
 finish

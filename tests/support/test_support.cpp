@@ -62,6 +62,13 @@ std::string MakeSet(const TempDir& dir, const std::string& title, const std::vec
   return joined;
 }
 
+std::unique_ptr<OpenFile> NewFileForWriting(const std::string& path) {
+  fs::remove(path);
+  PosixFileService files;
+  const fs::path full = fs::absolute(path);
+  return files.OpenFolder(full.parent_path().string())->CreateNew(full.filename().string(), full.string(), 0644);
+}
+
 std::string ReadableTestName(const std::string& printed) {
   std::string name;
   for (const char c : printed) {

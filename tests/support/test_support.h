@@ -13,6 +13,9 @@
 #include "file_service.h"
 #include "interfaces.h"
 #include "merge.h"
+#include "watched_files.h"
+#include "progress_display.h"
+#include "wording.h"
 
 namespace fendrill::test {
 
@@ -39,9 +42,28 @@ std::string PatternBytes(std::uint64_t size, std::uint32_t seed = 1);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ListFolder(const std::string& path);  // sorted names
+// A new, empty file at `path` (replacing one there), open for writing
+// through the real file service.
+std::unique_ptr<OpenFile> NewFileForWriting(const std::string& path);
 
-// Everything the engine said, in order, one line per call.
-struct Recorder : ProgressSink, Prompter, OperationLog {
+// Everything the engine said, in order, one line per call; its reports and
+// questions worded as both front ends word them.
+// Its progress is the engine's value rendered on a display, as the window and
+// the terminal render it.
+struct Recorder : ProgressDisplay, ProgressSink, Prompter, Reporter, OperationLog {
+  ProgressRendering rendering;
+  void Update(const Progress& now) override { rendering.Render(*this, now); }
+  std::vector<Report> reports;  // every Tell and Conclude, as values
+  void Tell(const Report& r) override {
+    reports.push_back(r);
+    Notify(Words(r));
+  }
+  void Conclude(const Report& r) override {
+    reports.push_back(r);
+    Inform(Words(r), Caption());
+  }
+  bool Ask(const Question& q) override { return AskOkCancel(Words(q), Caption()); }
+
   std::vector<std::string> events;
   std::vector<std::string> notified;
   std::vector<std::string> informed;
@@ -92,8 +114,8 @@ struct HoldingSink : DiscoverySink {
   void ShowProposedName(const std::string&) override {}
 };
 
-// A fake file that passes everything to a real one; fakes override only what
-// they change.
+// A fake file that passes everything to a real one but its platform handle
+// (so the fast copy is never taken); fakes override only what they change.
 class ForwardingFile : public OpenFile {
  public:
   explicit ForwardingFile(std::unique_ptr<OpenFile> f) : f_(std::move(f)) {}
@@ -102,6 +124,10 @@ class ForwardingFile : public OpenFile {
   std::uint64_t Length() const override { return f_->Length(); }
   void Rewind() override { f_->Rewind(); }
   const std::string& FullPath() const override { return f_->FullPath(); }
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> b) override { return f_->ReadAt(offset, b); }
+  std::unique_ptr<OpenFile> Duplicate() const override { return f_->Duplicate(); }
+  std::optional<FileIdentity> Identity() const override { return f_->Identity(); }
+  std::optional<unsigned> Permissions() const override { return f_->Permissions(); }
 
  protected:
   OpenFile& inner() const { return *f_; }
@@ -118,13 +144,6 @@ struct PrintedName {
   std::string operator()(const ::testing::TestParamInfo<T>& info) const {
     return ReadableTestName(::testing::PrintToString(info.param));
   }
-};
-
-// The real file system with a fixed clock.
-class FixedClockFiles : public PosixFileService {
- public:
-  LocalTime now{2004, 1, 9, 7, 5, 3};
-  LocalTime Now() override { return now; }
 };
 
 }  // namespace fendrill::test

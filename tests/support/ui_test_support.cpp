@@ -70,51 +70,8 @@ void ThreadNotingFiles::Note(bool wait) {
   if (wait && delay.count() > 0) std::this_thread::sleep_for(delay);
 }
 
-Opened ThreadNotingFiles::OpenReadExclusive(const std::string& path) {
-  Note(false);
-  return PosixFileService::OpenReadExclusive(path);
-}
-Opened ThreadNotingFiles::OpenReadDenyWrite(const std::string& path) {
-  Note(true);
-  return PosixFileService::OpenReadDenyWrite(path);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateForWrite(const std::string& path) {
-  Note(true);
-  return PosixFileService::CreateForWrite(path);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateTemporary(const std::string& folder, const std::string& prefix) {
-  Note(false);
-  return PosixFileService::CreateTemporary(folder, prefix);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateNewAt(int folderFd, const std::string& name,
-                                                         const std::string& shownPath, unsigned mode) {
-  Note(true);
-  return PosixFileService::CreateNewAt(folderFd, name, shownPath, mode);
-}
-std::unique_ptr<OpenFile> ThreadNotingFiles::CreateOutput(const std::string& outputPath, unsigned mode) {
-  Note(false);
-  return PosixFileService::CreateOutput(outputPath, mode);
-}
-void ThreadNotingFiles::Rename(const std::string& from, const std::string& to) {
-  Note(false);
-  PosixFileService::Rename(from, to);
-}
-bool ThreadNotingFiles::Exists(const std::string& path) {
-  Note(false);
-  return PosixFileService::Exists(path);
-}
-bool ThreadNotingFiles::IsFolder(const std::string& path) {
-  Note(false);
-  return PosixFileService::IsFolder(path);
-}
-void ThreadNotingFiles::MakeFolder(const std::string& path) {
-  Note(false);
-  PosixFileService::MakeFolder(path);
-}
-void ThreadNotingFiles::Remove(const std::string& path) {
-  Note(false);
-  PosixFileService::Remove(path);
-}
+void ThreadNotingFiles::Called(const std::string&, bool opensOrMakes) { Note(opensOrMakes); }
+
 std::set<QThread*> ThreadNotingFiles::Threads() {
   std::lock_guard lock(mutex_);
   return threads_;

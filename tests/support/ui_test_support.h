@@ -22,6 +22,8 @@
 #include <mutex>
 #include <set>
 #include <filesystem>
+
+#include "watched_files.h"
 #include <functional>
 #include <optional>
 #include <string>
@@ -107,20 +109,9 @@ struct WindowWatch : QObject {
 
 // The real file system; every call notes the thread it came on, and each
 // file made for writing or opened for reading waits `delay` first.
-class ThreadNotingFiles : public PosixFileService {
+class ThreadNotingFiles : public WatchedFiles {
  public:
-  Opened OpenReadExclusive(const std::string& path) override;
-  Opened OpenReadDenyWrite(const std::string& path) override;
-  std::unique_ptr<OpenFile> CreateForWrite(const std::string& path) override;
-  std::unique_ptr<OpenFile> CreateTemporary(const std::string& folder, const std::string& prefix) override;
-  std::unique_ptr<OpenFile> CreateNewAt(int folderFd, const std::string& name, const std::string& shownPath,
-                                        unsigned mode) override;
-  std::unique_ptr<OpenFile> CreateOutput(const std::string& outputPath, unsigned mode) override;
-  void Rename(const std::string& from, const std::string& to) override;
-  bool Exists(const std::string& path) override;
-  bool IsFolder(const std::string& path) override;
-  void MakeFolder(const std::string& path) override;
-  void Remove(const std::string& path) override;
+  void Called(const std::string& call, bool opensOrMakes) override;
 
   // The threads that made the calls, since the last Clear.
   std::set<QThread*> Threads();

@@ -124,7 +124,7 @@ TEST(Handlers, TheFileLayersErrorIsShownAndGoesNoFurther) {
   BoxAnswers boxes;
   bool after = false;
   ui::RunHandler(&owner, [&] {
-    throw FileError("/data/report.doc.001", ENOSPC, "磁盘空间不足");
+    throw FileError("/data/report.doc.001", FileFault::NoSpace, ENOSPC, "磁盘空间不足");
     after = true;
   });
   EXPECT_FALSE(after);
