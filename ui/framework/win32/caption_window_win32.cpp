@@ -16,6 +16,7 @@ void CCaptionWindow::DoModal() {
                work.top + (work.bottom - work.top - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ::ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
+  RaiseOwnedWindows(hwnd);
   GetPeer().m_bRunning = true;
   m_bRunning = true;
   MSG msg;

@@ -437,6 +437,7 @@ void CLayoutDialog::ShowWindow(bool show) {
   // the user is in.
   const int how = !show ? SW_HIDE : m_peer->m_role == Peer::Role::TopLevel ? SW_SHOW : SW_SHOWNOACTIVATE;
   ::ShowWindow(m_peer->m_hwnd, how);
+  if (show && m_peer->m_role != Peer::Role::TopLevel) BringToTop();
 }
 
 bool CLayoutDialog::IsWindowVisible() const { return m_peer->m_hwnd && ::IsWindowVisible(m_peer->m_hwnd); }
@@ -534,6 +535,21 @@ void CLayoutDialog::SetTimer(int id, int ms) { ::SetTimer(m_peer->m_hwnd, static
 void CLayoutDialog::KillTimer(int id) { ::KillTimer(m_peer->m_hwnd, static_cast<UINT_PTR>(id)); }
 
 void CLayoutDialog::Close() { SendMessageW(m_peer->m_hwnd, WM_CLOSE, 0, 0); }
+
+namespace {
+BOOL CALLBACK RaiseIfOwned(HWND w, LPARAM owner) {
+  if (GetWindow(w, GW_OWNER) == reinterpret_cast<HWND>(owner) && ::IsWindowVisible(w)) {
+    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
+  return TRUE;
+}
+}  // namespace
+
+void RaiseOwnedWindows(HWND owner) {
+  // The system keeps owned windows above their owner; Wine without a window
+  // manager stacks a window shown later on top, whoever owns it.
+  EnumThreadWindows(GetCurrentThreadId(), RaiseIfOwned, reinterpret_cast<LPARAM>(owner));
+}
 
 // The window behind it.
 
@@ -816,6 +832,9 @@ INT_PTR CLayoutDialog::Peer::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
       }
       return TRUE;
     case WM_MOVE: m_owner.OnMove(); return TRUE;
+    case WM_ACTIVATE:
+      if (m_role == Role::TopLevel && LOWORD(wParam) != WA_INACTIVE) RaiseOwnedWindows(m_hwnd);
+      return FALSE;
     case WM_TIMER: m_owner.OnTimer(static_cast<int>(wParam)); return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return TRUE;
     case kPostedCallMessage: RunPosted(reinterpret_cast<std::function<void()>*>(lParam)); return TRUE;

@@ -107,6 +107,8 @@ inline constexpr UINT kPostedCallMessage = WM_APP + 0x101;
 // The loop's handling of one message: the Escape hook, each dialog's Enter
 // and Escape, the dialog manager's keyboard, then the window's own procedure.
 void DispatchLoopMessage(MSG& msg);
+// Puts the visible windows `owner` owns above it.
+void RaiseOwnedWindows(HWND owner);
 // The program's module, whose resources hold the pictures.
 HINSTANCE ModuleInstance();
 // The pictures compiled in: an icon at a size, a bitmap laid on the dialog
