@@ -165,13 +165,14 @@ TEST_F(Win32MainWindow, TheTabControlsFourPagesLieUnderItOneAtATime) {
 TEST_F(Win32MainWindow, ARefusalIsABoxWithItsText) {
   const fs::path source = dir / "报告.doc";
   std::ofstream(source, std::ios::binary) << std::string(5000, 'x');
+  CBoxReader boxes(GetCurrentThreadId());
   main.OpenArgument(ui::Utf8(source.wstring()));
   const ui::CSplitPage& split = main.SplitPage();
   EXPECT_EQ(Field(split, layouts::split::kSourceSize), "4");
   Type(split, layouts::split::kPieceSize, "0");
-  CBoxReader boxes(GetCurrentThreadId());
   Click(split, layouts::split::kStart);
   ASSERT_TRUE(PumpUntil([&] { return !boxes.Texts().empty(); }));
+  // The only box: the source opened without one.
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{std::string(texts::kSplitSizeZero)});
   // Refused: the page keeps its fields, nothing was written.
   EXPECT_EQ(Field(split, layouts::split::kPath), ui::Utf8(source.wstring()));
