@@ -196,10 +196,12 @@ TEST_F(Win32MainWindow, ASplitAndAMergeThroughTheControlsGiveTheFileBack) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{std::string(texts::kSplitSucceeded)});
 
   fs::path first;
+  std::string seen;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    if (entry.path().filename() == L"样本.bin.001") first = entry.path();
+    seen += ui::Utf8(entry.path().wstring()) + "\n";
+    if (entry.path().filename().wstring() == L"样本.bin.001") first = entry.path();
   }
-  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(first.empty()) << seen;
   main.OpenArgument(ui::Utf8(first.wstring()));
   EXPECT_EQ(TabCtrl_GetCurSel(Tabs()), 1);
   const ui::CMergePage& merge = main.MergePage();
