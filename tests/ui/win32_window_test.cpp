@@ -28,6 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+// Paths are built from wide names: a narrow one is read in the ANSI code page.
 
 bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -163,7 +164,7 @@ TEST_F(Win32MainWindow, TheTabControlsFourPagesLieUnderItOneAtATime) {
 }
 
 TEST_F(Win32MainWindow, ARefusalIsABoxWithItsText) {
-  const fs::path source = dir / "报告.doc";
+  const fs::path source = dir / L"报告.doc";
   std::ofstream(source, std::ios::binary) << std::string(5000, 'x');
   CBoxReader boxes(GetCurrentThreadId());
   main.OpenArgument(ui::Utf8(source.wstring()));
@@ -183,7 +184,7 @@ TEST_F(Win32MainWindow, ASplitAndAMergeThroughTheControlsGiveTheFileBack) {
   std::string bytes(200 * 1024, '\0');
   std::mt19937 random(7);
   for (char& b : bytes) b = static_cast<char>(random());
-  const fs::path source = dir / "样本.bin";
+  const fs::path source = dir / L"样本.bin";
   std::ofstream(source, std::ios::binary) << bytes;
 
   CBoxReader boxes(GetCurrentThreadId());
@@ -196,12 +197,10 @@ TEST_F(Win32MainWindow, ASplitAndAMergeThroughTheControlsGiveTheFileBack) {
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{std::string(texts::kSplitSucceeded)});
 
   fs::path first;
-  std::string seen;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    seen += ui::Utf8(entry.path().wstring()) + "\n";
     if (entry.path().filename().wstring() == L"样本.bin.001") first = entry.path();
   }
-  ASSERT_FALSE(first.empty()) << seen;
+  ASSERT_FALSE(first.empty());
   main.OpenArgument(ui::Utf8(first.wstring()));
   EXPECT_EQ(TabCtrl_GetCurSel(Tabs()), 1);
   const ui::CMergePage& merge = main.MergePage();
