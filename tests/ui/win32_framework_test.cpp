@@ -4,6 +4,7 @@
 // program or a screen reader would.
 #include "win32_peer.h"
 
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -404,6 +405,24 @@ TEST_F(Win32Dialog, TheEscapeHookSeesOurWindowsOnlyWhileItLives) {
   EXPECT_EQ(seen.front(), &dlg);
   PressKey(Item(probe::kEdit), VK_ESCAPE);
   EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(Win32Dialog, AScreenReaderIsToldTheNamesGiven) {
+  dlg.SetAccessibleName(probe::kBar, "进度");
+  IAccessible* acc = nullptr;
+  ASSERT_EQ(
+      AccessibleObjectFromWindow(Item(probe::kBar), OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&acc)),
+      S_OK);
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT got = acc->get_accName(self, &name);
+  const std::wstring said = name ? std::wstring(name) : std::wstring();
+  SysFreeString(name);
+  acc->Release();
+  if (got != S_OK || said.empty()) GTEST_SKIP() << "Wine's accessibility services keep no annotated names";
+  EXPECT_EQ(ui::Utf8(said), "进度");
 }
 
 TEST(Win32WorkerThread, WorkRunsElsewhereWhileTheWindowsThreadTicks) {

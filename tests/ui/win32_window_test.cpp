@@ -96,8 +96,8 @@ class CBoxReader {
 class Win32MainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("fendrill-window-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                       std::to_string(GetTickCount()));
+    dir = fs::temp_directory_path() /
+          ("fendrill-window-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()));
     fs::create_directories(dir);
     ASSERT_TRUE(main.CreateTopLevel());
     main.ShowWindow(true);

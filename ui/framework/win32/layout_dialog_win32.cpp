@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <initguid.h>
+#include <oleacc.h>
 #include <shellapi.h>
 #include <uxtheme.h>
 #include <windowsx.h>
@@ -228,6 +230,20 @@ LRESULT CALLBACK CopyingListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
   return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
+// What a screen reader says for a window: annotated through the system's
+// accessibility services, which answer for the window from then on.
+void Annotate(HWND hwnd, const MSAAPROPID& property, std::string_view text) {
+  static IAccPropServices* const services = [] {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    void* s = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices, &s))) {
+      return static_cast<IAccPropServices*>(nullptr);
+    }
+    return static_cast<IAccPropServices*>(s);
+  }();
+  if (services) services->SetHwndPropStr(hwnd, OBJID_CLIENT, CHILDID_SELF, property, Wide(text).c_str());
+}
+
 }  // namespace
 
 std::wstring Wide(std::string_view utf8) {
@@ -429,7 +445,9 @@ void CLayoutDialog::EnableRowCopy(int id, std::string_view menuText) {
 }
 
 void CLayoutDialog::SetAccessibleName(int id, std::string_view name) {
-  m_peer->m_accessibleNames[m_peer->Hwnd(id)] = std::string(name);
+  const HWND hwnd = m_peer->Hwnd(id);
+  m_peer->m_accessibleNames[hwnd] = std::string(name);
+  Annotate(hwnd, PROPID_ACC_NAME, name);
 }
 
 void CLayoutDialog::ShowWindow(bool show) {
@@ -458,6 +476,7 @@ void CLayoutDialog::SetIcon(int resource) {
 
 void CLayoutDialog::SetAccessibleDescription(std::string_view text) {
   m_peer->m_accessibleDescription = std::string(text);
+  Annotate(m_peer->m_hwnd, PROPID_ACC_DESCRIPTION, text);
 }
 
 void CLayoutDialog::AddAccessibleZone(const CRect& rect, std::string_view name) {
@@ -614,6 +633,7 @@ void CLayoutDialog::Peer::SetUpControls() {
           }
         }
         m_accessibleNames[hwnd] = std::string(c.text);
+        Annotate(hwnd, PROPID_ACC_NAME, c.text);
         break;
       default: break;
     }
