@@ -3,10 +3,13 @@
 // a merge made through the real controls, each box answered as a user would.
 #include "win32_peer.h"
 
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -161,6 +164,66 @@ TEST_F(Win32MainWindow, TheTabControlsFourPagesLieUnderItOneAtATime) {
       EXPECT_EQ(r.top - origin.y, ui::kPageOrigin.y);
     }
   }
+}
+
+// A BMP file of `width` x `height` pixels, 24 bits, all of one colour.
+std::string BmpOf(int width, int height) {
+  const int stride = (width * 3 + 3) / 4 * 4;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + stride * height;
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  bytes.append(static_cast<std::size_t>(stride) * height, '\x40');
+  return bytes;
+}
+
+TEST_F(Win32MainWindow, TheCaptionPictureIsCapBmpFromTheCurrentFolderOrTheBuiltInOne) {
+  wchar_t before[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(dir.c_str()));
+  const struct {
+    const char* what;
+    std::string bytes;
+    ui::CSize want;
+  } cases[] = {
+      {"a bitmap", BmpOf(30, 12), {30, 12}},
+      {"no bitmap", "这不是图片", {447, 20}},
+      {"none at all", "", {447, 20}},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / L"cap.bmp");
+    if (!c.bytes.empty()) std::ofstream(dir / L"cap.bmp", std::ios::binary) << c.bytes;
+    ui::CMainDlg window;
+    ASSERT_TRUE(window.CreateTopLevel());
+    EXPECT_EQ(window.CaptionPicture().Size(), c.want) << c.what;
+  }
+  SetCurrentDirectoryW(before);
+}
+
+TEST_F(Win32MainWindow, AFileDroppedOnTheSplitPageIsItsSource) {
+  const fs::path source = dir / L"拖入.bin";
+  std::ofstream(source, std::ios::binary) << std::string(3 * 1024, 'x');
+  const std::wstring name = source.wstring() + L'\0' + L'\0';
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + name.size() * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), name.data(), name.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  const ui::CSplitPage& split = main.SplitPage();
+  EXPECT_TRUE(GetWindowLongPtrW(ui::Win32Window(split), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  SendMessageW(ui::Win32Window(split), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  EXPECT_EQ(Field(split, layouts::split::kPath), ui::Utf8(source.wstring()));
+  EXPECT_EQ(Field(split, layouts::split::kSourceSize), "3");
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(ui::Win32Window(split), layouts::split::kStart)));
 }
 
 TEST_F(Win32MainWindow, ARefusalIsABoxWithItsText) {
