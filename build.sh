@@ -15,8 +15,9 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and
 # package tests drive, the validators they run (lintian on the package,
-# bash-completion for the completion, xdg-mime for the MIME type), and the
-# screenshot tools.
+# bash-completion for the completion, xdg-mime for the MIME type), the
+# screenshot tools, and strace, which kills and fails a split's calls one by
+# one in the placement tests.
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
 appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace"
 

@@ -1,5 +1,6 @@
 // fendrill-cli: the piece engine driven from a terminal.
 #include <getopt.h>
+#include <signal.h>
 
 #include <string>
 
@@ -70,6 +71,12 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+  // Past a file size limit (ulimit -f) a write fails with EFBIG, reported
+  // and cleaned up like any file error, instead of the signal killing the
+  // program with its temporaries left behind.
+  ::signal(SIGXFSZ, SIG_IGN);
+#endif
   // Before any descriptor is made, and before anything can take time: a
   // stop signal from the first instant on ends the program as a stop.
   cli::OpenClosedStandardStreams();

@@ -65,6 +65,10 @@ int RunMerge(int argc, char** argv) {
     // directory; without one the output stays beside the pieces.
     std::string outputName = DefaultOutputName(*info);
     if (toStandardOutput) outputName = std::string(texts::kCliStandardOutput);
+    else if (output && !output->empty() && output->back() == '/')
+      // A folder, as for cp and mv: the file goes into it under its own
+      // name, and a folder that is not there is an error.
+      outputName = JoinPath(AbsolutePath(*output), DefaultOutputName(*info));
     else if (output) outputName = output->empty() ? std::string() : AbsolutePath(*output);
     const MergeOutcome outcome = MergePieces({
         .files = files,

@@ -4,6 +4,7 @@
 
 #include "paths.h"
 #include "piece_set.h"
+#include "set_writer.h"
 
 namespace fendrill {
 
@@ -69,16 +70,18 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
   const auto missing = [&](const std::string& name) { problem(Refusal::Incomplete, Said::PieceMissing, name); };
   if (folder.BeingWritten()) problem(Refusal::BeingWritten, Said::BeingWritten);
 
-  // One reading of the folder: which pieces exist past a gap, and whether
-  // an unfinished split left its hidden parts.
+  // A split was placing a new set over an older one and did not end (a
+  // running one holds the folder and was named above): the folder may hold
+  // pieces of both.
+  if (folder.Look(PlacingMarkerName(title)).kind != FolderEntry::Missing)
+    problem(Refusal::Incomplete, Said::Interrupted);
+
+  // One reading of the folder: which pieces exist past a gap.
   std::uint64_t highest = 0;
-  bool leftovers = false;
   for (const auto& name : folder.Names()) {
     std::uint64_t n = 0;
     if (IsPieceNameOf(name, title, &n)) highest = std::max(highest, n);
-    else if (IsHiddenPartOf(name, title)) leftovers = true;
   }
-  if (leftovers) problem(Refusal::Incomplete, Said::Interrupted);
 
   // Numbering starts at 1 whatever piece was chosen; the count runs up to
   // the first gap. The chosen piece is measured through its handle.

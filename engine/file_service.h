@@ -140,6 +140,10 @@ class Folder {
   // Takes the write lock for as long as this object lives; false when
   // another holds the folder (writing or reading).
   virtual bool LockForWriting() = 0;
+  // After LockForWriting failed: whether only readers (merges, checks) hold
+  // the folder, rather than a writer (with share modes: a handle that shares
+  // reading opens where the writer's, which shares nothing, would not).
+  virtual bool HeldForReading() = 0;
   // The regular file `name`, opened for reading while others may read but
   // not write. A link, a FIFO, a device or a folder is refused (NotRegular)
   // and never waited on. Never raises.
@@ -151,15 +155,27 @@ class Folder {
                                               std::optional<unsigned> mode) = 0;
   // Removes the file `name`; a missing one is fine.
   virtual void Remove(const std::string& name) = 0;
-  // Renames `from` to `to` within the folder, atomically replacing `to`
-  // (a link there is replaced, not followed). Errors name `shownPath`.
-  virtual void Rename(const std::string& from, const std::string& to, const std::string& shownPath) = 0;
+  // Moves `name` from this folder to `toName` in `into` (this folder or
+  // another held by the same service on the same volume), atomically
+  // replacing `toName` (a link there is replaced, not followed). Errors name
+  // `shownPath`.
+  virtual void MoveTo(const std::string& name, Folder& into, const std::string& toName,
+                      const std::string& shownPath) = 0;
+  // The folder `name` in this one, made when it is missing, and held. A link
+  // under that name is refused (Link), a file or anything else too (Exists):
+  // nothing is made or written through them.
+  virtual std::unique_ptr<Folder> MakeSubfolder(const std::string& name) = 0;
+  // Removes the empty folder `name`; false when it is not empty, not a
+  // folder or cannot be removed.
+  virtual bool RemoveSubfolder(const std::string& name) = 0;
   // A file that will become `name` in this folder, with the permission bits
   // `mode`. Hidden outputs that an earlier, killed merge of the same name
   // left (no running merge holds them) are removed first. It names itself
   // `shownPath`.
   virtual std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
                                                       unsigned mode) = 0;
+  // For the service that holds it: the system's own handle of the folder.
+  virtual PlatformHandle Handle() const { return {}; }
 };
 
 // What a path names, looked at through links.

@@ -57,6 +57,7 @@ enum class Refusal {
   Mismatch,             // merge: the pieces do not form one set
   ReplacementDeclined,  // merge: the user kept the existing output
   BeingWritten,         // split or merge: a split is writing this set now
+  BeingRead,            // split: a merge or a check is reading this set now
   Incomplete,           // merge: a piece is missing or a split did not end
   NotRegular,           // merge: a piece or the name file is not a regular file
   OutputInSet,          // merge: the output would be one of the set's files

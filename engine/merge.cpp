@@ -11,6 +11,7 @@
 #include "paths.h"
 #include "piece_set.h"
 #include "progress.h"
+#include "set_writer.h"
 
 namespace fendrill {
 
@@ -43,7 +44,7 @@ class Merger {
     outputPath_ = r_.outputStream ? r_.outputName : OutputPath(set_.folder, r_.outputName);
     if (!CheckSetNow() || !CheckOutputTarget() || !CheckOutputNotInSet() || !LoadDigests()) return outcome_;
     if (r_.onChecked) r_.onChecked();
-    if (replacing_ && !AskToReplace()) return outcome_;
+    if (asking_ && !AskToReplace()) return outcome_;
 
     StartProgress();
     const CopyResult copied = CopyPieces();
@@ -102,6 +103,13 @@ class Merger {
   // special file is an error, a regular file a question.
   bool CheckOutputTarget() {
     if (r_.outputStream) return true;
+    // A name ending in a slash names a folder, never a file to write.
+    if (r_.outputName.back() == '/') {
+      const PathKind kind = r_.files.KindOf(outputPath_);
+      ThrowFileError(outputPath_, kind == PathKind::Folder    ? FileFault::IsFolder
+                                  : kind == PathKind::Missing ? FileFault::NotFound
+                                                              : FileFault::NotFolder);
+    }
     const std::string folder = FolderOf(outputPath_);
     outputName_ = BaseName(outputPath_);
     if (folder == AbsolutePath(set_.folder)) {
@@ -125,6 +133,8 @@ class Merger {
     if (target_.kind == FolderEntry::Other || devNotRegular)
       throw FileError(outputPath_, FileFault::NotRegular, 0, Text(texts::kMergeNotRegularOutput));
     replacing_ = target_.kind == FolderEntry::Regular;
+    // A link, dangling or not, is replaced, not followed: that is asked too.
+    asking_ = replacing_ || named == FolderEntry::Link;
     return true;
   }
 
@@ -139,6 +149,14 @@ class Merger {
       own = outputFolder_ == pieces_.get() &&
             (IsPieceNameOf(outputName_, title_) || outputName_ == NameFileName(title_) ||
              outputName_ == SelfMergeFileName(title_) || outputName_ == ManifestFileName(title_));
+      // Under a name a split of the set writes under, or in one of its
+      // folders, the next split would take the file for its own.
+      const std::string setFolder = AbsolutePath(set_.folder);
+      const std::string outputFolder = FolderOf(outputPath_);
+      if ((outputFolder_ == pieces_.get() && IsWritersName(outputName_, title_)) ||
+          outputFolder == JoinPath(setFolder, StagingFolderName(title_)) ||
+          outputFolder == JoinPath(setFolder, OlderSetFolderName(title_)))
+        return Refused(Refusal::OutputInSet, {Said::OutputReserved});
       if (target_.kind != FolderEntry::Missing) identity = target_.identity;
     }
     if (!own && identity) {
@@ -264,6 +282,7 @@ class Merger {
   SetScan scan_;
   FolderEntry target_;
   bool replacing_ = false;
+  bool asking_ = false;
   std::optional<std::vector<std::string>> digests_;
   std::optional<ProgressReporter> progress_;
   std::unique_ptr<PendingOutput> output_;

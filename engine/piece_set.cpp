@@ -122,18 +122,6 @@ bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint6
   return true;
 }
 
-std::string HiddenPartName(const std::string& name) { return "." + name + ".part"; }
-
-bool IsHiddenPartOf(const std::string& name, const std::string& title) {
-  constexpr std::string_view kTail = ".part";
-  if (name.size() < 1 + kTail.size() || name[0] != '.' ||
-      name.compare(name.size() - kTail.size(), kTail.size(), kTail) != 0)
-    return false;
-  const std::string inner = name.substr(1, name.size() - 1 - kTail.size());
-  return inner == NameFileName(title) || inner == SelfMergeFileName(title) ||
-         inner == ManifestFileName(title) || IsPieceNameOf(inner, title);
-}
-
 bool IsUsableName(const std::string& utf8) {
   if (utf8.empty() || utf8.size() > 255) return false;
   bool onlySpaces = true;

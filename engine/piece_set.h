@@ -20,11 +20,6 @@ std::string ManifestFileName(const std::string& title);
 // Whether `name` is piece number `*number` of `title` in its one written
 // form ("t.007", not "t.7" or "t.0007").
 bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint64_t* number = nullptr);
-// The hidden name a file of the set is written under until the whole set is
-// there: ".<name>.part".
-std::string HiddenPartName(const std::string& name);
-// Whether `name` is such a hidden part of one of `title`'s files.
-bool IsHiddenPartOf(const std::string& name, const std::string& title);
 
 // The longest line the Windows command interpreter takes.
 inline constexpr std::size_t kLongestCommandLine = 8191;

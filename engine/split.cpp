@@ -55,9 +55,10 @@ class Splitter {
 
     title_ = r_.streamed ? r_.sourceName : source_.DisplayTitle();
     StartProgress();
-    if (!OpenPiecesFolder()) {
+    if (const auto busy = OpenPiecesFolder()) {
       progress_->Hide();
-      return Refuse(Refusal::BeingWritten, Said::BeingWritten);
+      return *busy == SetWriter::Busy::Reading ? Refuse(Refusal::BeingRead, Said::BeingRead)
+                                               : Refuse(Refusal::BeingWritten, Said::BeingWritten);
     }
     try {
       WriteSet();
@@ -67,6 +68,12 @@ class Splitter {
       set_.reset();
       if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
       throw;
+    }
+    if (!success_) {
+      // The source changed while it was read: no set of it is placed, and a
+      // folder made for it goes again.
+      set_.reset();
+      if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
     }
     r_.reporter.Conclude({success_ ? Said::SplitSucceeded : Said::SplitFailed});
     progress_->Hide();
@@ -102,10 +109,10 @@ class Splitter {
     progress_->Start(Text(texts::kSplitProgressStart));
   }
 
-  // Makes and holds the pieces folder, locked for writing; false when another
-  // split or a merge holds it. What an earlier, killed split of this title
-  // left there goes.
-  bool OpenPiecesFolder() {
+  // Makes and holds the pieces folder, locked for writing; who holds it when
+  // another split or a merge does. What an earlier, killed split of this
+  // title left there goes.
+  std::optional<SetWriter::Busy> OpenPiecesFolder() {
     const std::string parent = !r_.outputFolder.empty() ? AbsolutePath(r_.outputFolder)
                                : r_.streamed            ? AbsolutePath(".")
                                                         : FolderOf(source_.FullPath());
@@ -114,8 +121,10 @@ class Splitter {
     // take what the umask leaves.
     std::optional<unsigned> mode = r_.streamed ? std::nullopt : source_.Permissions();
     if (mode) *mode &= 0777;
-    set_ = SetWriter::Open(r_.files, folder_, title_, mode, &madeFolder_);
-    return set_ != nullptr;
+    SetWriter::Busy busy = SetWriter::Busy::Writing;
+    set_ = SetWriter::Open(r_.files, folder_, title_, mode, &madeFolder_, &busy);
+    if (!set_) return busy;
+    return std::nullopt;
   }
 
   // Every piece, hashed beside the next one's copy when the set gets a
@@ -145,6 +154,10 @@ class Splitter {
   void WriteSet() {
     const std::vector<std::string> digests = WritePieces();
     ThrowIfStopped(r_.stop);
+    if (!success_) {
+      set_->Discard();
+      return;
+    }
     set_->Create(NameFileName(title_))->Write(EncodeStoredName(r_.sourceName));
 
     std::optional<std::string> line;
@@ -164,18 +177,10 @@ class Splitter {
     if (tooLong) r_.reporter.Tell({Said::SelfMergeTooLong});
   }
 
-  void PlaceSet() {
-    // An earlier split's self-merge file would rejoin the wrong pieces, its
-    // checksums would refuse the right ones.
-    if (!batchWritten_) set_->Remove(SelfMergeFileName(title_));
-    if (!r_.writeManifest) set_->Remove(ManifestFileName(title_));
-    set_->PlaceAll();
-    // Pieces of an earlier, longer split would be taken for part of this
-    // set by a later merge; they go only now that the new set is whole.
-    Folder& folder = set_->folder();
-    for (std::uint64_t k = count_ + 1; folder.Look(PieceName(title_, k)).kind != FolderEntry::Missing; ++k)
-      set_->Remove(PieceName(title_, k));
-  }
+  // The older set of this title, every file of it (pieces past a gap, a
+  // self-merge file or checksums this split does not write), gives way to
+  // the new one only once the new one is whole.
+  void PlaceSet() { set_->PlaceAll(); }
 
   const SplitRequest& r_;
   OpenFile& source_;

@@ -20,11 +20,13 @@ enum class Said {
   EmptyName,           // merge: no output name
   NotHeld,             // merge: the first piece is no longer held; open the set again
   BeingWritten,        // a split is writing this set now
+  BeingRead,           // split: a merge or a check is reading this set now
   Interrupted,         // an earlier split of the set did not end
   PieceMissing,        // `name`: the first missing piece
   NotRegular,          // `name`: a piece or small file that is a link, FIFO, device or folder
   LengthMismatch,      // `name`: a piece whose length does not fit the set
   OutputInSet,         // merge: the output would be one of the set's own files
+  OutputReserved,      // merge: the output's name is one a split of the set writes under
   ManifestUnreadable,  // the checksum file cannot be read or is not in its form
   NoManifest,          // verify: the set has no checksum file
   // Findings while or after the work ran.

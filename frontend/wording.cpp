@@ -20,11 +20,13 @@ std::string Words(const Report& r) {
     case Said::EmptyName: return Text(texts::kMergeEmptyName);
     case Said::NotHeld: return Text(texts::kMergeOpenAgain);
     case Said::BeingWritten: return Text(texts::kSetBeingWritten);
+    case Said::BeingRead: return Text(texts::kSetBeingRead);
     case Said::Interrupted: return Text(texts::kSetInterrupted);
     case Said::PieceMissing: return Between(texts::kSetMissingPrefix, r.name, texts::kSetMissingSuffix);
     case Said::NotRegular: return Between(texts::kSetNotRegularPrefix, r.name, texts::kSetNotRegularSuffix);
     case Said::LengthMismatch: return Between(texts::kMergeMismatchPrefix, r.name, texts::kMergeMismatchSuffix);
     case Said::OutputInSet: return Text(texts::kMergeOutputInSet);
+    case Said::OutputReserved: return Text(texts::kMergeOutputReserved);
     case Said::ManifestUnreadable: return Text(texts::kManifestUnreadable);
     case Said::NoManifest: return Text(texts::kVerifyNoManifest);
     case Said::CannotOpen: return Text(texts::kCannotOpenFile) + r.name;

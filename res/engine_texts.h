@@ -91,6 +91,7 @@ inline constexpr std::string_view kMergeMismatchSuffix =
     "的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。";
 // Checks of the set on disk, before anything is written.
 inline constexpr std::string_view kSetBeingWritten = "这组子文件正在被写入，请等分割结束后再试。";
+inline constexpr std::string_view kSetBeingRead = "这组子文件正在被读取（合并或核对），请等它结束后再试。";
 inline constexpr std::string_view kSetInterrupted =
     "这组子文件不完整：上一次分割没有完成。请重新分割原文件。";
 inline constexpr std::string_view kSetMissingPrefix = "这组子文件不完整：缺少子文件";
@@ -98,6 +99,9 @@ inline constexpr std::string_view kSetMissingSuffix = "。未进行合并。";
 inline constexpr std::string_view kSetNotRegularPrefix = "";
 inline constexpr std::string_view kSetNotRegularSuffix =
     "不是普通文件（符号链接、管道、设备或文件夹），这组子文件不能使用。未进行合并。";
+// A name the split of the set writes under while it places the set.
+inline constexpr std::string_view kMergeOutputReserved =
+    "这个文件名留给分割时的临时文件使用，请换一个文件名。";
 inline constexpr std::string_view kMergeOutputInSet =
     "合并后的文件不能是这组子文件中的一个，请换一个文件名。";
 inline constexpr std::string_view kManifestUnreadable =

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,12 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   using namespace fendrill;
+#ifdef SIGXFSZ
+  // Past a file size limit (ulimit -f) a write fails as a file error the
+  // window reports, and what the operation wrote is removed, instead of the
+  // signal ending the program with its temporaries left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   switch (AskedOnTerminal(argc, argv)) {
     case TerminalAnswer::Help: Print(stdout, texts::kWindowUsage); return 0;
     case TerminalAnswer::Version:

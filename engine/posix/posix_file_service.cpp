@@ -342,6 +342,12 @@ class PosixFolder final : public Folder {
     return true;
   }
 
+  bool HeldForReading() override {
+    if (locked_ || ::flock(fd_, LOCK_SH | LOCK_NB) != 0) return false;
+    ::flock(fd_, LOCK_UN);
+    return true;
+  }
+
   Opened OpenRead(const std::string& name) override {
     return OpenRegular(fd_, name, JoinPath(path_, name), LOCK_SH, true);
   }
@@ -365,9 +371,29 @@ class PosixFolder final : public Folder {
     if (::unlinkat(fd_, name.c_str(), 0) != 0 && errno != ENOENT) Fail(JoinPath(path_, name));
   }
 
-  void Rename(const std::string& from, const std::string& to, const std::string& shownPath) override {
-    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) Fail(shownPath);
+  void MoveTo(const std::string& name, Folder& into, const std::string& toName, const std::string& shownPath) override {
+    const PlatformHandle other = into.Handle();
+    if (!other.valid()) ThrowFileError(shownPath, FileFault::Invalid);
+    if (::renameat(fd_, name.c_str(), static_cast<int>(other.value), toName.c_str()) != 0) Fail(shownPath);
   }
+
+  std::unique_ptr<Folder> MakeSubfolder(const std::string& name) override {
+    const std::string shown = JoinPath(path_, name);
+    if (::mkdirat(fd_, name.c_str(), 0700) != 0 && errno != EEXIST) Fail(shown);
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      const int e = errno;
+      struct stat st {};
+      if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        ThrowFileError(shown, S_ISLNK(st.st_mode) ? FileFault::Link : FileFault::Exists);
+      ThrowFileError(shown, e);
+    }
+    return std::make_unique<PosixFolder>(fd, shown);
+  }
+
+  bool RemoveSubfolder(const std::string& name) override { return ::unlinkat(fd_, name.c_str(), AT_REMOVEDIR) == 0; }
+
+  PlatformHandle Handle() const override { return {fd_}; }
 
   std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
                                               unsigned mode) override {

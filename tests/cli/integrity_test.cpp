@@ -102,6 +102,12 @@ const PlantCase kPlants[] = {
        fs::create_symlink(v, p + "/.d.bin.001.part");
      },
      0},
+    {"symlink_to_another_folder_under_the_name_the_new_set_is_written_in",
+     [](const std::string& p, const std::string&, const std::string& v) {
+       fs::create_directory(p);
+       fs::create_directory_symlink(fs::path(v).parent_path(), p + "/.d.bin.parts");
+     },
+     3},
     {"pieces_folder_is_a_symlink_to_another_folder",
      [](const std::string& p, const std::string&, const std::string& v) {
        fs::create_symlink(fs::path(v).parent_path(), p);
@@ -233,11 +239,15 @@ struct KillMoment {
 };
 void PrintTo(const KillMoment& c, std::ostream* os) { *os << c.name; }
 
+// The files a split has written and not yet placed: those in its hidden
+// folder of parts.
 int HiddenParts(const std::string& folder) {
   int n = 0;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(folder, ec))
-    if (e.path().filename().string().ends_with(".part")) ++n;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    if (!e.path().filename().string().ends_with(".parts")) continue;
+    for (auto it = fs::directory_iterator(e.path(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) ++n;
+  }
   return n;
 }
 

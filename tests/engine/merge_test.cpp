@@ -383,6 +383,32 @@ TEST(MergeFailure, OutputThatIsAFolderRaisesBeforeAnyQuestion) {
   EXPECT_TRUE(fs::is_directory(dir / "out"));
 }
 
+TEST(MergeFailure, ANameEndingInASlashNamesAFolderAndIsNeverWrittenAsAFile) {
+  TempDir dir;
+  MakeSet(dir, "a", {10, 1});
+  fs::create_directory(dir / "there");
+  WriteFile(dir / "afile", "kept");
+  struct Case {
+    const char* typed;
+    FileFault fault;
+  } cases[] = {{"missing/", FileFault::NotFound}, {"there/", FileFault::IsFolder}, {"afile/", FileFault::NotFolder}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Merge m;
+    m.Discover(dir / "a.001");
+    try {
+      m.Run(c.typed);
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.fault(), c.fault);
+    }
+    EXPECT_TRUE(m.recorder.questions.empty());
+  }
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "afile", "there"}));
+  EXPECT_EQ(ReadFile(dir / "afile"), "kept");
+  EXPECT_TRUE(ListFolder(dir / "there").empty());
+}
+
 TEST(MergeFailure, EmptyNameIsRefused) {
   TempDir dir;
   MakeSet(dir, "a", {10});

@@ -11,6 +11,7 @@
 #include "copy.h"
 #include "paths.h"
 #include "piece_set.h"
+#include "set_writer.h"
 #include "test_support.h"
 
 namespace fendrill {
@@ -250,14 +251,15 @@ TEST_F(SplitTest, NamesWhoseGbkBytesAreAlsoUtf8ComeBackAsTheyWere) {
 TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   MakeSource("x.bin", 5000, 1);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte, true), OperationOutcome::Finished);  // .001-.006 and .bat
-  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap: not ours to judge");
+  // Past a gap it still belongs to the title's older set: left there, it
+  // would keep every later set of the title refused as incomplete.
+  WriteFile(Folder("x.bin") + "/x.bin.009", "beyond a gap");
   const std::string second = MakeSource("x.bin", 2500, 2);
   ASSERT_EQ(Split("x.bin", 1000, kUnitByte), OperationOutcome::Finished);
   // Without the cleanup .004-.006 of the first split would stay and a merge
   // would append them to the new file.
   EXPECT_EQ(ListFolder(Folder("x.bin")),
-            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.009", "x.bin.duv",
-                                      "x.bin.sha256"}));
+            (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.duv", "x.bin.sha256"}));
   std::string joined;
   for (int k = 1; std::filesystem::exists(Piece("x.bin", k)); ++k) joined += ReadFile(Piece("x.bin", k));
   EXPECT_EQ(joined, second);
@@ -420,8 +422,9 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割未成功"}));
   ASSERT_EQ(ui.records.size(), 1u) << "an unsuccessful split is still recorded";
   EXPECT_EQ(ui.records[0].second, "分割" + (dir / "shrink.bin") + "\t生成子文件3个");
-  EXPECT_FALSE(std::filesystem::exists(Folder("shrink.bin") + "/shrink.bin.bat"));
-  EXPECT_EQ(ReadFile(Folder("shrink.bin") + "/shrink.bin.duv"), "shrink.bin");
+  // Pieces that do not add up to the source are no set of it: nothing is
+  // placed, and the folder this split made goes again.
+  EXPECT_FALSE(std::filesystem::exists(Folder("shrink.bin")));
 }
 
 // A source that reports more than 4 GiB without holding it on disk: reads
@@ -472,7 +475,9 @@ class HugeFiles : public test::FixedClockFiles {
 
   // A real, empty file, so that the set can be put in place; the bytes are
   // only counted.
-  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile>, const std::string& shown) override {
+  std::unique_ptr<OpenFile> Created(std::unique_ptr<OpenFile> real, const std::string& shown) override {
+    // The set writer's marker is no file of the set.
+    if (BaseName(shown) == PlacingMarkerName("huge.img")) return real;
     return std::make_unique<Counter>(*this, shown);
   }
 };

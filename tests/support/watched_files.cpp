@@ -29,6 +29,23 @@ class WatchedFolder final : public Folder {
     owner_.Note("Folder.LockForWriting", false);
     return real_->LockForWriting();
   }
+  bool HeldForReading() override {
+    owner_.Note("Folder.HeldForReading", false);
+    return real_->HeldForReading();
+  }
+  void MoveTo(const std::string& name, Folder& into, const std::string& toName, const std::string& shownPath) override {
+    owner_.Note("Folder.MoveTo " + name + " " + into.ShownPath() + " " + toName, false);
+    real_->MoveTo(name, into, toName, shownPath);
+  }
+  std::unique_ptr<Folder> MakeSubfolder(const std::string& name) override {
+    owner_.Note("Folder.MakeSubfolder " + name, true);
+    return std::make_unique<WatchedFolder>(owner_, real_->MakeSubfolder(name));
+  }
+  bool RemoveSubfolder(const std::string& name) override {
+    owner_.Note("Folder.RemoveSubfolder " + name, false);
+    return real_->RemoveSubfolder(name);
+  }
+  PlatformHandle Handle() const override { return real_->Handle(); }
   Opened OpenRead(const std::string& name) override {
     owner_.Note("Folder.OpenRead " + name, true);
     return real_->OpenRead(name);
@@ -41,10 +58,6 @@ class WatchedFolder final : public Folder {
   void Remove(const std::string& name) override {
     owner_.Note("Folder.Remove " + name, false);
     real_->Remove(name);
-  }
-  void Rename(const std::string& from, const std::string& to, const std::string& shownPath) override {
-    owner_.Note("Folder.Rename " + from + " " + to, false);
-    real_->Rename(from, to, shownPath);
   }
   std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
                                               unsigned mode) override {

@@ -25,7 +25,7 @@ class WatchedFiles : public FileService {
   std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) override;
 
   // Every call so far, one line each: the call's name and its path or, in a
-  // held folder, its name ("Folder.CreateNew .a.001.part").
+  // held folder, its name ("Folder.CreateNew a.001").
   std::vector<std::string> Calls();
   void ClearCalls();
 
