@@ -70,17 +70,26 @@ HWND MessageWindow() {
   return window;
 }
 
+// Escape offered to the hook with the top-level window it was pressed in:
+// a page's is its owner's. True when the hook took it.
+bool OfferEscape(CLayoutDialog* dialog) {
+  if (!dialog || !g_escapeHook) return false;
+  CLayoutDialog* window = dialog;
+  while (window->GetPeer().m_role == CLayoutDialog::Peer::Role::Page && window->GetParent()) {
+    window = window->GetParent();
+  }
+  return (*g_escapeHook)(window);
+}
+
 void DispatchLoopMessage(MSG& msg) {
+  // With no control to take the keyboard (all disabled while an operation
+  // runs), the active window gets its keys as system keys.
+  if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_ESCAPE && OfferEscape(CLayoutDialog::Peer::DialogOf(msg.hwnd))) {
+    return;
+  }
   if (msg.message == WM_KEYDOWN && (msg.wParam == VK_ESCAPE || msg.wParam == VK_RETURN)) {
     CLayoutDialog* dialog = CLayoutDialog::Peer::DialogOf(msg.hwnd);
-    if (dialog && msg.wParam == VK_ESCAPE && g_escapeHook) {
-      // The hook is told of the top-level window: a page's is its owner's.
-      CLayoutDialog* window = dialog;
-      while (window->GetPeer().m_role == CLayoutDialog::Peer::Role::Page && window->GetParent()) {
-        window = window->GetParent();
-      }
-      if ((*g_escapeHook)(window)) return;
-    }
+    if (msg.wParam == VK_ESCAPE && OfferEscape(dialog)) return;
     if (dialog && dialog->GetPeer().PreTranslateKey(msg)) return;
   }
   if (CLayoutDialog* dialog = CLayoutDialog::Peer::DialogOf(msg.hwnd)) {
