@@ -524,6 +524,7 @@ void CLayoutDialog::CenterOnScreen() {
 
 void CLayoutDialog::BringToTop() {
   SetWindowPos(m_peer->m_hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RaiseOwnedWindows(m_peer->m_hwnd);
 }
 
 void CLayoutDialog::Invalidate() { InvalidateRect(m_peer->m_hwnd, nullptr, TRUE); }
@@ -556,18 +557,23 @@ void CLayoutDialog::KillTimer(int id) { ::KillTimer(m_peer->m_hwnd, static_cast<
 void CLayoutDialog::Close() { SendMessageW(m_peer->m_hwnd, WM_CLOSE, 0, 0); }
 
 namespace {
-BOOL CALLBACK RaiseIfOwned(HWND w, LPARAM owner) {
-  if (GetWindow(w, GW_OWNER) == reinterpret_cast<HWND>(owner) && ::IsWindowVisible(w)) {
-    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  }
+BOOL CALLBACK CollectOwned(HWND w, LPARAM found) {
+  reinterpret_cast<std::vector<HWND>*>(found)->push_back(w);
   return TRUE;
 }
 }  // namespace
 
 void RaiseOwnedWindows(HWND owner) {
   // The system keeps owned windows above their owner; Wine without a window
-  // manager stacks a window shown later on top, whoever owns it.
-  EnumThreadWindows(GetCurrentThreadId(), RaiseIfOwned, reinterpret_cast<LPARAM>(owner));
+  // manager stacks a window shown later on top, whoever owns it. So each
+  // owned window, and what it owns in turn (a page's box), goes back above.
+  std::vector<HWND> windows;
+  EnumThreadWindows(GetCurrentThreadId(), CollectOwned, reinterpret_cast<LPARAM>(&windows));
+  for (HWND w : windows) {
+    if (GetWindow(w, GW_OWNER) != owner || !::IsWindowVisible(w)) continue;
+    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    RaiseOwnedWindows(w);
+  }
 }
 
 // The window behind it.
