@@ -698,6 +698,42 @@ TEST(Win32Bitmap, ABmpFileIsTakenAndAnythingElseRefused) {
   EXPECT_EQ(logo.Size(), (ui::CSize{172, 68}));
 }
 
+// The program file carries its manifest (common controls 6), its version
+// and its pictures.
+TEST(Win32Resources, TheProgramCarriesItsVersionItsIconsAndCommonControlsSix) {
+  // Buttons of the common controls 6 measure themselves; the older ones cannot.
+  CProbeDialog dlg;
+  ASSERT_TRUE(dlg.CreatePopup(nullptr));
+  SIZE ideal{};
+  EXPECT_TRUE(
+      SendMessageW(ui::Win32Control(dlg, probe::kButton), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
+  EXPECT_GT(ideal.cx, 0);
+
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeW(self, &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(self, 0, static_cast<DWORD>(info.size()), info.data()));
+  wchar_t* product = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\ProductVersion",
+                             reinterpret_cast<void**>(&product), &length));
+  EXPECT_EQ(ui::Utf8(product), FENDRILL_VERSION);
+
+  for (int icon : {layouts::kAppIcon, layouts::kSplitIcon, layouts::kMergeIcon, layouts::kLogIcon}) {
+    for (int size : {16, 32}) {
+      HICON h = ui::LoadIconResource(icon, size);
+      EXPECT_NE(h, nullptr) << icon << " at " << size;
+      if (h) DestroyIcon(h);
+    }
+  }
+  // The about icon exists only in its 32-pixel form.
+  HICON about = ui::LoadIconResource(layouts::kAboutIcon, layouts::IconDrawnSize(layouts::kAboutIcon));
+  EXPECT_NE(about, nullptr);
+  if (about) DestroyIcon(about);
+}
+
 // The caption window: its painted zones are named windows that let presses
 // through to the caption, which drags it.
 class CZonedWindow : public ui::CCaptionWindow {
