@@ -788,6 +788,34 @@ TEST(Win32CaptionWindow, TheCaptionStripIsTheTitleBarAndItsZonesLetPressesThroug
   EXPECT_TRUE(w.IsMinimized());
 }
 
+CZonedWindow* g_stuck = nullptr;
+bool g_timedOut = false;
+// Ends a run that nothing else ended, so that a fault fails the test
+// instead of hanging it.
+void CALLBACK EndStuckRun(HWND, UINT, UINT_PTR, DWORD) {
+  g_timedOut = true;
+  if (g_stuck) ShowWindow(ui::Win32Window(*g_stuck), SW_HIDE), g_stuck->GetPeer().m_bRunning = false;
+}
+
+TEST(Win32CaptionWindow, APagesCloseCommandClosesTheWindowItLiesIn) {
+  CZonedWindow w;
+  ASSERT_TRUE(w.CreateTopLevel());
+  g_stuck = &w;
+  g_timedOut = false;
+  const UINT_PTR guard = SetTimer(nullptr, 0, 3000, EndStuckRun);
+  LayoutDialog page(layouts::kLog);
+  ASSERT_TRUE(page.Create(w));
+  ui::PostToWindowThread([&] {
+    page.ShowWindow(true);
+    SendMessageW(ui::Win32Window(page), WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  w.DoModal();
+  KillTimer(nullptr, guard);
+  g_stuck = nullptr;
+  EXPECT_FALSE(g_timedOut) << "the page's close command did not end the window's run";
+  EXPECT_FALSE(w.IsWindowVisible());
+}
+
 TEST(Win32CaptionWindow, EscapeOrEnterEndsItsRun) {
   for (WPARAM key : {VK_ESCAPE, VK_RETURN}) {
     CZonedWindow w;

@@ -857,6 +857,13 @@ INT_PTR CLayoutDialog::Peer::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
         PostMessageW(m_hwnd, WM_NULL, 0, 0);
       }
       return TRUE;
+    case WM_SYSCOMMAND:
+      // Alt+F4 in a page is meant for the window the page lies in.
+      if (m_role == Role::Page && (wParam & 0xFFF0) == SC_CLOSE) {
+        m_owner.GetTopLevel().Close();
+        return TRUE;
+      }
+      return FALSE;
     case WM_MOVE: m_owner.OnMove(); return TRUE;
     case WM_ACTIVATE:
       if (m_role == Role::TopLevel && LOWORD(wParam) != WA_INACTIVE) RaiseOwnedWindows(m_hwnd);
