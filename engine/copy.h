@@ -13,9 +13,11 @@
 
 namespace fendrill {
 
-// The fallback buffer's size: large enough for disk speed, small enough that
+// The fallback buffer's size: large enough for disk speed, small enough to
+// stay in the core's own cache between the read and the write (a 1 MiB
+// buffer copied from tmpfs to ext4 at half the speed, in most runs), and
 // memory stays flat whatever the piece size.
-inline constexpr std::size_t kCopyBufferSize = 1 << 20;
+inline constexpr std::size_t kCopyBufferSize = 256 << 10;
 
 // A page-aligned buffer, taken from the system only the first time a copy
 // needs it (the kernel's copy needs none) and never zero-filled.

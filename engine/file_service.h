@@ -51,6 +51,8 @@ class OpenFile {
   // Writes all bytes at the current position.
   virtual void Write(std::span<const char> bytes) = 0;
   virtual std::uint64_t Length() const = 0;
+  // The length the open measured, when it did: no second look at the file.
+  virtual std::optional<std::uint64_t> LengthAtOpen() const { return std::nullopt; }
   virtual void Rewind() = 0;
   // Makes the written bytes durable before the file is put in place.
   virtual void Sync() {}

@@ -240,12 +240,15 @@ class Merger {
         copied += n;
         if (following) hashes.Advance(*following, copied);
       };
-      // Exactly the discovered length, then the piece's length now: a piece
-      // that changed since discovery shows in one or the other.
+      // Exactly the discovered length, and the piece as long as that when
+      // it was opened (measured then, or now for the piece held since
+      // discovery): a piece that changed since discovery shows in one or
+      // the other.
+      const std::optional<std::uint64_t> atOpen = opened ? piece.LengthAtOpen() : std::nullopt;
       const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk);
       if (following) hashes.Finish(*following, moved);
       result.written += moved;
-      if (moved != length || piece.Length() != length) result.addsUp = false;
+      if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;
       opened.reset();
       progress_->PieceDone(k, Text(texts::kMergeProgressPiece) + PieceName(title_, k));
     }

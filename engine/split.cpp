@@ -63,7 +63,9 @@ class Splitter {
     try {
       WriteSet();
     } catch (...) {
-      // A file error or a stop: nothing this split wrote may stay.
+      // A file error or a stop: nothing this split wrote may stay, and no
+      // hash job may still be reading it.
+      hashes_.reset();
       set_->Discard();
       set_.reset();
       if (madeFolder_) r_.files.RemoveEmptyFolder(folder_);
@@ -127,28 +129,72 @@ class Splitter {
     return std::nullopt;
   }
 
-  // Every piece, hashed beside the next one's copy when the set gets a
+  // The checksum pass: piece k's digest is job k - 1 of `hashes_`, and a
+  // RangeBytesHook given to the pool sees piece k's bytes as job k - 1's,
+  // each once and in order. A file's own bytes are hashed from the source
+  // beside the copy (its pages are cached, where a piece's may be fresh
+  // pages or shared blocks never read); a stream's from each piece, right
+  // behind its writer.
+  void StartHashes() {
+    if (!r_.writeManifest) return;
+    hashes_ = std::make_unique<HashPool>(0, r_.stop);
+    if (!r_.streamed) hashSource_ = source_.Duplicate();
+  }
+
+  // Starts piece k's digest, before its bytes are copied, and those of the
+  // next pieces: a piece takes longer to hash than to copy, and the last
+  // one's hash would otherwise end well after its copy. The job that follows
+  // the piece's writer is returned.
+  std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name) {
+    if (!hashes_) return std::nullopt;
+    if (hashSource_) {
+      constexpr std::uint64_t kPiecesAhead = 2;
+      const std::uint64_t expected = total_ / pieceSize_ + 1;
+      const std::uint64_t upTo = std::max(k, std::min(k + kPiecesAhead, expected));
+      for (; hashedUpTo_ < upTo; ++hashedUpTo_) {
+        const std::uint64_t start = hashedUpTo_ * pieceSize_;
+        const std::uint64_t length = start < total_ ? std::min(pieceSize_, total_ - start) : 0;
+        hashes_->Submit(hashSource_, start, length, source_.FullPath());
+      }
+      return std::nullopt;
+    }
+    return hashes_->SubmitFollowing(*set_->OpenPart(name), 0, pieceSize_, set_->Shown(name));
+  }
+
+  // The digests, once every piece is copied. They are those of the pieces
+  // only when the source held what it said: otherwise no set is placed.
+  std::vector<std::string> FinishHashes() {
+    if (!hashes_) return {};
+    std::vector<std::string> digests = hashes_->Wait();
+    ThrowIfStopped(r_.stop);
+    return digests;
+  }
+
+  // Every piece, its digest taken beside its copy when the set gets a
   // checksum file.
   std::vector<std::string> WritePieces() {
     CopyBuffer buffer(static_cast<std::size_t>(std::min<std::uint64_t>(pieceSize_, kCopyBufferSize)));
-    HashPool hashes(0, r_.stop);
-    const ChunkCallback onChunk = [this](std::uint64_t n) { progress_->Add(n); };
+    StartHashes();
     std::uint64_t lastRead = 0;
     for (count_ = 1;; ++count_) {
       ThrowIfStopped(r_.stop);
       const std::string name = PieceName(title_, count_);
-      lastRead = CopyBytes(r_.files, source_, *set_->Create(name), pieceSize_, buffer, onChunk);
-      // Read back through the page cache beside the next piece's copy.
-      if (r_.writeManifest) hashes.Submit(*set_->OpenPart(name), 0, lastRead, set_->Shown(name));
+      const std::unique_ptr<OpenFile> part = set_->Create(name);
+      const std::optional<std::size_t> following = HashPiece(count_, name);
+      std::uint64_t copied = 0;
+      const ChunkCallback onChunk = [&](std::uint64_t n) {
+        progress_->Add(n);
+        copied += n;
+        if (following) hashes_->Advance(*following, copied);
+      };
+      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk);
+      if (following) hashes_->Finish(*following, lastRead);
       progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;
     }
     // A stream's length is what was read of it.
     success_ = r_.streamed || lastRead + (count_ - 1) * pieceSize_ == total_;
-    if (!r_.writeManifest) return {};
-    std::vector<std::string> digests = hashes.Wait();
-    ThrowIfStopped(r_.stop);
-    return digests;
+    return FinishHashes();
   }
 
   void WriteSet() {
@@ -193,6 +239,9 @@ class Splitter {
   bool madeFolder_ = false;
   std::unique_ptr<SetWriter> set_;
   std::optional<ProgressReporter> progress_;
+  std::unique_ptr<HashPool> hashes_;
+  std::shared_ptr<OpenFile> hashSource_;
+  std::uint64_t hashedUpTo_ = 0;  // pieces whose hash has started
   std::uint64_t count_ = 1;
   bool success_ = false;
   bool batchWritten_ = false;

@@ -126,7 +126,8 @@ FolderEntry EntryOf(const struct stat& st) {
 
 class PosixFile : public OpenFile {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int fd, std::string path, std::optional<std::uint64_t> lengthAtOpen = std::nullopt)
+      : fd_(fd), path_(std::move(path)), lengthAtOpen_(lengthAtOpen) {}
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
@@ -177,6 +178,8 @@ class PosixFile : public OpenFile {
     return static_cast<std::uint64_t>(st.st_size);
   }
 
+  std::optional<std::uint64_t> LengthAtOpen() const override { return lengthAtOpen_; }
+
   void Rewind() override {
     if (::lseek(fd_, 0, SEEK_SET) < 0) Fail(path_);
   }
@@ -210,6 +213,7 @@ class PosixFile : public OpenFile {
  private:
   int fd_;
   std::string path_;
+  std::optional<std::uint64_t> lengthAtOpen_;
 };
 
 // Opens only a regular file, `name` relative to `dir`: O_NONBLOCK so that a
@@ -238,9 +242,10 @@ Opened OpenRegular(int dir, const std::string& name, const std::string& shown, i
     ::close(fd);
     return *why;
   }
-  // Regular files never block; reads may go on as usual.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return std::unique_ptr<OpenFile>(std::make_unique<PosixFile>(fd, shown));
+  // Regular files never block; reads may go on as usual. O_NONBLOCK is the
+  // only status flag the open set, so clearing them all clears it alone.
+  ::fcntl(fd, F_SETFL, 0);
+  return std::unique_ptr<OpenFile>(std::make_unique<PosixFile>(fd, shown, static_cast<std::uint64_t>(st.st_size)));
 }
 
 // ---- A merge's output -----------------------------------------------------

@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -67,6 +70,79 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
   const auto got = pool.Wait();
   EXPECT_EQ(got[whole], Sha256Hex(bytes));
   EXPECT_EQ(got[shortOne], Sha256Hex(bytes.substr(0, 4 << 20)));
+}
+
+// A worker starts for every job no idle worker can take, up to the limit:
+// jobs that wait for their writers all run at once, however fast they came.
+TEST(HashPool, EveryWaitingJobGetsAWorkerUpToTheLimit) {
+  TempDir dir;
+  WriteFile(dir / "f", PatternBytes(1 << 20, 4));
+  PosixFileService files;
+  Opened f = files.OpenReadDenyWrite(dir / "f");
+  ASSERT_TRUE(f);
+  for (const unsigned jobs : {3u, 5u, 9u}) {
+    SCOPED_TRACE(jobs);
+    HashPool pool(6);
+    // One worker idle beforehand: it must not stand for every job to come.
+    pool.Submit(*f, 0, 0, dir / "f");
+    pool.Wait();
+    std::vector<std::size_t> following;
+    for (unsigned j = 0; j < jobs; ++j) following.push_back(pool.SubmitFollowing(*f, 0, 1 << 20, dir / "f"));
+    EXPECT_EQ(pool.WorkersStarted(), std::min(jobs, 6u));
+    for (const std::size_t j : following) pool.Finish(j, 1 << 20);
+    const auto got = pool.Wait();
+    for (const std::size_t j : following) EXPECT_EQ(got[j], got[following.front()]);
+  }
+}
+
+// The bytes hook sees every byte of every job once, each job's in order,
+// whichever thread hashed it; a long queue of jobs holds only a few handles
+// at a time.
+TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
+  TempDir dir;
+  const std::string bytes = PatternBytes((2 << 20) + 333, 6);
+  WriteFile(dir / "f", bytes);
+  PosixFileService files;
+  Opened f = files.OpenReadDenyWrite(dir / "f");
+  ASSERT_TRUE(f);
+  const auto openHandles = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const std::size_t before = openHandles();
+  std::mutex m;
+  std::map<std::size_t, std::string> seen;
+  std::atomic<std::size_t> mostHeld{0};
+  const auto hook = [&](std::size_t job, std::uint64_t offset, std::span<const char> b) {
+    const std::size_t held = openHandles();
+    for (std::size_t was = mostHeld; held > was && !mostHeld.compare_exchange_weak(was, held);) {
+    }
+    std::lock_guard lock(m);
+    EXPECT_EQ(offset, seen[job].size()) << "job " << job;
+    seen[job].append(b.data(), b.size());
+  };
+  constexpr unsigned kThreads = 3;
+  constexpr std::size_t kJobs = 200;
+  {
+    HashPool pool(kThreads, nullptr, hook);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    for (std::size_t j = 0; j < kJobs; ++j) {
+      const std::uint64_t offset = (j * 7919) % bytes.size(), length = (j * 104729) % (bytes.size() - offset + 1);
+      ranges.emplace_back(offset, length);
+      EXPECT_EQ(pool.Submit(*f, offset, length, dir / "f"), j);
+    }
+    const auto got = pool.Wait();
+    for (std::size_t j = 0; j < kJobs; ++j) {
+      const std::string want = bytes.substr(ranges[j].first, ranges[j].second);
+      EXPECT_EQ(got[j], Sha256Hex(want)) << j;
+      EXPECT_EQ(seen[j], want) << j;
+    }
+  }
+  // Each worker's job and its listing of the handles, the queue's jobs and
+  // one being submitted: a few per worker, never one per job.
+  EXPECT_LE(mostHeld.load(), before + 4 * kThreads + 1);
+  EXPECT_EQ(openHandles(), before);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -305,6 +306,30 @@ TEST(MergeDamagedSet, PieceChangedDuringTheMergeIsNotPutInPlace) {
   EXPECT_EQ(ReadFile(dir / "out"), "old");
   EXPECT_EQ(ListFolder(dir.path().string()),
             (std::vector<std::string>{"a.001", "a.002", "a.003", "out"}));
+}
+
+// Whichever piece changes after the merge's checks, by growing or by being
+// cut short, and whether it is the piece held since discovery or one opened
+// later, the joined file is not put in place.
+TEST(MergeDamagedSet, AnyPieceChangedAfterTheChecksKeepsTheOutputOut) {
+  struct Change {
+    std::string piece;
+    std::uint64_t length;
+  };
+  for (const Change& c : {Change{"a.001", 900}, Change{"a.001", 10}, Change{"a.002", 501}, Change{"a.002", 499},
+                          Change{"a.003", 201}, Change{"a.003", 0}}) {
+    SCOPED_TRACE(c.piece + " " + std::to_string(c.length));
+    TempDir dir;
+    MakeSet(dir, "a", {500, 500, 200});
+    WriteFile(dir / "out", "old");
+    Merge m;
+    m.Discover(dir / "a.001");
+    m.onChecked = [&] { EXPECT_EQ(::truncate((dir / c.piece).c_str(), static_cast<off_t>(c.length)), 0); };
+    EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
+    EXPECT_FALSE(m.summary.bytesAddUp);
+    EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"合并期间有子文件被改动，合并结果已丢弃。"});
+    EXPECT_EQ(ReadFile(dir / "out"), "old");
+  }
 }
 
 TEST(MergeFailure, FileErrorMidwayLeavesTheExistingFileAndNoPartialOutput) {

@@ -7,7 +7,9 @@
 
 #include <map>
 
+#include "checksum_file.h"
 #include "engine_texts.h"
+#include "hash_pool.h"
 #include "copy.h"
 #include "paths.h"
 #include "piece_set.h"
@@ -561,6 +563,71 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
     const std::uint64_t nonEmpty =
         std::filesystem::file_size(Piece(name, summary.pieceCount)) == 0 ? summary.pieceCount - 1 : summary.pieceCount;
     EXPECT_EQ(theirs.size(), nonEmpty);
+  }
+}
+
+// The checksum file holds each piece's own digest, however its bytes were
+// hashed: from the source beside the copy, or from the piece behind its
+// writer (a stream, a source with no second handle).
+TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
+  // Bytes read once from a string, with no second handle and no reads at an
+  // offset: a pipe as the engine sees it.
+  class Stream : public OpenFile {
+   public:
+    Stream(std::string bytes, std::string path) : bytes_(std::move(bytes)), path_(std::move(path)) {}
+    std::size_t Read(std::span<char> b) override {
+      const std::size_t n = std::min(b.size(), bytes_.size() - pos_);
+      bytes_.copy(b.data(), n, pos_);
+      pos_ += n;
+      return n;
+    }
+    void Write(std::span<const char>) override { ThrowFileError(path_, EBADF); }
+    std::uint64_t Length() const override { return bytes_.size(); }
+    void Rewind() override { pos_ = 0; }
+    const std::string& FullPath() const override { return path_; }
+
+   private:
+    std::string bytes_;
+    std::string path_;
+    std::size_t pos_ = 0;
+  };
+  enum Source { kFile, kStream, kNoSecondHandle };
+  const struct Case {
+    Source source;
+    std::uint64_t size, piece;
+  } cases[] = {
+      {kFile, 3000, 1024},
+      {kFile, 3072, 1024},  // an empty last piece
+      {kFile, (5 << 20) + 3, 1 << 20},
+      {kFile, (3 << 20) + 1, 700 << 10},
+      {kFile, 1, 1},
+      {kStream, 3000, 1024},
+      {kStream, (3 << 20) + 5, 1 << 20},
+      {kNoSecondHandle, (2 << 20) + 9, 1 << 19},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "sum" + std::to_string(n++) + ".bin";
+    SCOPED_TRACE(name);
+    const std::string bytes = MakeSource(name, c.size, static_cast<std::uint32_t>(c.size));
+    if (c.source == kStream || c.source == kNoSecondHandle) source = std::make_unique<Stream>(bytes, dir / name);
+    ui = {};
+    SplitRequest r{.files = files, .source = *source, .sourceName = name, .streamed = c.source == kStream,
+                   .outputFolder = dir.path().string(), .pieceSize = c.piece, .progress = silent,
+                   .reporter = ui, .log = ui, .clock = &files};
+    summary = SplitFile(r);
+    ASSERT_EQ(summary, OperationOutcome::Finished);
+    EXPECT_TRUE(summary.bytesAddUp);
+    const auto digests = ParseManifest(ReadFile(Folder(name) + "/" + name + ".sha256"), name);
+    ASSERT_TRUE(digests);
+    ASSERT_EQ(digests->size(), summary.pieceCount);
+    std::string joined;
+    for (std::uint64_t k = 1; k <= summary.pieceCount; ++k) {
+      const std::string piece = ReadFile(Piece(name, k));
+      EXPECT_EQ((*digests)[k - 1], Sha256Hex(piece)) << "piece " << k;
+      joined += piece;
+    }
+    EXPECT_EQ(joined, bytes);
   }
 }
 

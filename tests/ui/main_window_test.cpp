@@ -220,6 +220,26 @@ TEST(MainWindow, EachTabShowsItsPageOnly) {
   EXPECT_FALSE(W(dlg->SplitPage())->isVisible() || W(dlg->MergePage())->isVisible() || W(dlg->AboutPage())->isVisible());
 }
 
+// The about page's logo keeps its place and size from the start, and is
+// drawn, as the picture it is, once its page is first shown.
+TEST(MainWindow, TheLogoIsDrawnWhenItsPageIsFirstShown) {
+  auto dlg = MakeMain();
+  auto* logo = qobject_cast<QLabel*>(ui::QtControls(dlg->AboutPage()).at(0));
+  ASSERT_NE(logo, nullptr);
+  const auto opaque = [](const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) != 0) return true;
+    return false;
+  };
+  EXPECT_EQ(logo->pixmap().size(), QSize(172, 68));
+  EXPECT_FALSE(opaque(logo->pixmap().toImage())) << "drawn before its page was shown";
+  Tabs(*dlg)->setCurrentIndex(3);
+  ASSERT_TRUE(W(dlg->AboutPage())->isVisible());
+  EXPECT_EQ(logo->pixmap().toImage(), ui::LoadPicture(layouts::kLogo).toImage());
+  EXPECT_TRUE(opaque(logo->pixmap().toImage()));
+}
+
 TEST(MainWindow, TabsTextsImagesAndOrder) {
   auto dlg = MakeMain();
   ui::CTabStrip* tabs = Tabs(*dlg);

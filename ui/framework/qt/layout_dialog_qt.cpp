@@ -350,10 +350,9 @@ QWidget* CLayoutDialog::Peer::MakeControl(const layout::Control& c) {
     }
     case Kind::TabStrip: return new CTabStrip(Has(c, layout::kTabButtons), this);
     case Kind::Picture: {
-      auto* picture = new QLabel(this);
+      auto* picture = c.image ? NewPictureLabel(c.image, this) : new QLabel(this);
       picture->setFrameStyle(Has(c, layout::kSunken) ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
       picture->setAlignment(Qt::AlignCenter);
-      if (c.image) picture->setPixmap(LoadPicture(c.image));
       picture->setAccessibleName(text);
       return picture;
     }

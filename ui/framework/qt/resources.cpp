@@ -73,6 +73,34 @@ QPixmap LoadPicture(int resource) {
   return QPixmap::fromImage(Render(resource, renderer.defaultSize()));
 }
 
+namespace {
+
+class CPictureLabel : public QLabel {
+ public:
+  CPictureLabel(int resource, QWidget* parent) : QLabel(parent), m_resource(resource) {
+    QPixmap blank(QSvgRenderer(SvgPath(resource)).defaultSize());
+    blank.fill(Qt::transparent);
+    setPixmap(blank);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    if (!m_drawn) {
+      m_drawn = true;
+      setPixmap(LoadPicture(m_resource));
+    }
+    QLabel::showEvent(event);
+  }
+
+ private:
+  int m_resource;
+  bool m_drawn = false;
+};
+
+}  // namespace
+
+QLabel* NewPictureLabel(int resource, QWidget* parent) { return new CPictureLabel(resource, parent); }
+
 QPixmap BuiltInCaptionPicture() { return QPixmap(QStringLiteral(":/fendrill/cap.bmp"), "BMP"); }
 
 }  // namespace fendrill::ui

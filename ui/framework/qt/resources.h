@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QLabel>
 #include <QPixmap>
 
 namespace fendrill::ui {
@@ -13,6 +14,10 @@ QPixmap IconPixmap(int resource, int size, int drawnSize = 0);
 QIcon LoadIcon(int resource);
 // A picture at its own size.
 QPixmap LoadPicture(int resource);
+// A label that shows the picture: at its own size from the start, drawn
+// only when the label is first shown, so that a page no one has opened yet
+// costs the window's start nothing (the logo's text needs two more fonts).
+QLabel* NewPictureLabel(int resource, QWidget* parent);
 // The caption picture used when there is no readable cap.bmp.
 QPixmap BuiltInCaptionPicture();
 
