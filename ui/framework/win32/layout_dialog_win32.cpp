@@ -563,15 +563,27 @@ BOOL CALLBACK CollectOwned(HWND w, LPARAM found) {
 }
 }  // namespace
 
+// Wine stacks the X windows of an unmanaged display in the order they were
+// last shown, whatever their owner, and moves none of them when its own
+// order already holds: only showing a window again puts it on top there.
+bool UnderWine() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
 void RaiseOwnedWindows(HWND owner) {
-  // The system keeps owned windows above their owner; Wine without a window
-  // manager stacks a window shown later on top, whoever owns it. So each
-  // owned window, and what it owns in turn (a page's box), goes back above.
+  // The system keeps owned windows above their owner; each owned window,
+  // and what it owns in turn (a page's box), goes back above.
   std::vector<HWND> windows;
   EnumThreadWindows(GetCurrentThreadId(), CollectOwned, reinterpret_cast<LPARAM>(&windows));
   for (HWND w : windows) {
     if (GetWindow(w, GW_OWNER) != owner || !::IsWindowVisible(w)) continue;
-    SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (UnderWine()) {
+      ::ShowWindow(w, SW_HIDE);
+      ::ShowWindow(w, SW_SHOWNOACTIVATE);
+    } else {
+      SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     RaiseOwnedWindows(w);
   }
 }
@@ -867,6 +879,10 @@ INT_PTR CLayoutDialog::Peer::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_MOVE: m_owner.OnMove(); return TRUE;
     case WM_ACTIVATE:
       if (m_role == Role::TopLevel && LOWORD(wParam) != WA_INACTIVE) RaiseOwnedWindows(m_hwnd);
+      return FALSE;
+    case WM_EXITSIZEMOVE:
+      // Dragged by its caption: the move may have put the window on top.
+      if (m_role == Role::TopLevel) RaiseOwnedWindows(m_hwnd);
       return FALSE;
     case WM_TIMER: m_owner.OnTimer(static_cast<int>(wParam)); return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return TRUE;
