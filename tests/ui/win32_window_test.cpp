@@ -166,6 +166,23 @@ TEST_F(Win32MainWindow, TheTabControlsFourPagesLieUnderItOneAtATime) {
   }
 }
 
+TEST_F(Win32MainWindow, TheCaptionStripsZonesMinimizeAndClose) {
+  POINT origin{0, 0};
+  ClientToScreen(Main(), &origin);
+  const auto at = [&](int x, int y) { return MAKELPARAM(origin.x + x, origin.y + y); };
+  // Where a press lands: the strip is the caption, below it the client area.
+  EXPECT_EQ(SendMessageW(Main(), WM_NCHITTEST, 0, at(419, 10)), HTCAPTION);
+  EXPECT_EQ(SendMessageW(Main(), WM_NCHITTEST, 0, at(430, 25)), HTCLIENT);
+  EXPECT_EQ(SendMessageW(Main(), WM_NCHITTEST, 0, at(200, 100)), HTCLIENT);
+
+  SendMessageW(Main(), WM_NCLBUTTONDOWN, HTCAPTION, at(400, 10));
+  EXPECT_TRUE(main.IsMinimized());
+  ShowWindow(Main(), SW_RESTORE);
+  EXPECT_FALSE(main.IsMinimized());
+  SendMessageW(Main(), WM_NCLBUTTONDOWN, HTCAPTION, at(430, 10));
+  EXPECT_FALSE(main.IsWindowVisible());
+}
+
 // A BMP file of `width` x `height` pixels, 24 bits, all of one colour.
 std::string BmpOf(int width, int height) {
   const int stride = (width * 3 + 3) / 4 * 4;
