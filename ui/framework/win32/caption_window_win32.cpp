@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <vector>
+
 #include "caption_window.h"
 #include "win32_peer.h"
 
@@ -14,10 +16,16 @@ void CCaptionWindow::DoModal() {
   GetWindowRect(hwnd, &r);
   SetWindowPos(hwnd, nullptr, work.left + (work.right - work.left - (r.right - r.left)) / 2,
                work.top + (work.bottom - work.top - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // The pages shown before the window are shown again after it, so that
+  // they lie above it on every display, Wine's without a window manager too.
+  std::vector<HWND> shown;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (GetWindow(w, GW_OWNER) == hwnd && ::IsWindowVisible(w)) shown.push_back(w);
+  }
+  for (HWND w : shown) ::ShowWindow(w, SW_HIDE);
   ::ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
-  // The pages shown before the window lie above it.
-  RaiseOwnedWindows(hwnd);
+  for (HWND w : shown) ::ShowWindow(w, SW_SHOWNOACTIVATE);
   GetPeer().m_bRunning = true;
   m_bRunning = true;
   MSG msg;
