@@ -26,6 +26,10 @@ void CCaptionWindow::DoModal() {
   ::ShowWindow(hwnd, SW_SHOW);
   SetForegroundWindow(hwnd);
   for (HWND w : shown) ::ShowWindow(w, SW_SHOWNOACTIVATE);
+  // And once more when the display has taken the window in: Wine's puts it
+  // on top a moment after it is shown.
+  PostMessageW(hwnd, kRaiseOwnedMessage, 0, 0);
+  if (UnderWine()) ::SetTimer(hwnd, kRaiseOwnedTimer, 300, nullptr);
   GetPeer().m_bRunning = true;
   m_bRunning = true;
   MSG msg;

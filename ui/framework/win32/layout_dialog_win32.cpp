@@ -563,9 +563,9 @@ BOOL CALLBACK CollectOwned(HWND w, LPARAM found) {
 }
 }  // namespace
 
-// Wine stacks the X windows of an unmanaged display in the order they were
-// last shown, whatever their owner, and moves none of them when its own
-// order already holds: only showing a window again puts it on top there.
+// Wine stacks the X windows of an unmanaged display as they were last
+// raised, whatever their owner, and tells the display nothing when its own
+// order already holds: showing a window again puts it on top there.
 bool UnderWine() {
   static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
   return wine;
@@ -878,13 +878,22 @@ INT_PTR CLayoutDialog::Peer::OnMessage(UINT message, WPARAM wParam, LPARAM lPara
       return FALSE;
     case WM_MOVE: m_owner.OnMove(); return TRUE;
     case WM_ACTIVATE:
-      if (m_role == Role::TopLevel && LOWORD(wParam) != WA_INACTIVE) RaiseOwnedWindows(m_hwnd);
+      // After the activation is done: the system raises the window last.
+      if (m_role == Role::TopLevel && LOWORD(wParam) != WA_INACTIVE) PostMessageW(m_hwnd, kRaiseOwnedMessage, 0, 0);
       return FALSE;
+    case kRaiseOwnedMessage: RaiseOwnedWindows(m_hwnd); return TRUE;
     case WM_EXITSIZEMOVE:
       // Dragged by its caption: the move may have put the window on top.
       if (m_role == Role::TopLevel) RaiseOwnedWindows(m_hwnd);
       return FALSE;
-    case WM_TIMER: m_owner.OnTimer(static_cast<int>(wParam)); return TRUE;
+    case WM_TIMER:
+      if (wParam == kRaiseOwnedTimer) {
+        ::KillTimer(m_hwnd, kRaiseOwnedTimer);
+        RaiseOwnedWindows(m_hwnd);
+        return TRUE;
+      }
+      m_owner.OnTimer(static_cast<int>(wParam));
+      return TRUE;
     case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return TRUE;
     case kPostedCallMessage: RunPosted(reinterpret_cast<std::function<void()>*>(lParam)); return TRUE;
     case WM_NCHITTEST: {

@@ -103,6 +103,11 @@ struct CLayoutDialog::Peer {
 
 // Messages of the window layer's own.
 inline constexpr UINT kPostedCallMessage = WM_APP + 0x101;
+inline constexpr UINT kRaiseOwnedMessage = WM_APP + 0x102;
+// A timer of the layer's own, beyond the numbers the dialogs use.
+inline constexpr UINT_PTR kRaiseOwnedTimer = 0x7FFF0101;
+// Whether the program runs under Wine, whose display stacks windows its own way.
+bool UnderWine();
 
 // The loop's handling of one message: the Escape hook, each dialog's Enter
 // and Escape, the dialog manager's keyboard, then the window's own procedure.
