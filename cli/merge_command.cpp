@@ -33,7 +33,7 @@ int RunMerge(int argc, char** argv) {
   const std::optional<std::string> output = line->Value("--output");
   const bool toStandardOutput = output && *output == "-";
 
-  PosixFileService files;
+  NativeFileService files;
   TerminalProgress progress(!quiet);
   ProgressOnDisplay shown(progress);
   TerminalPrompter prompter(yes, &progress);

@@ -18,7 +18,7 @@ namespace fendrill {
 namespace {
 
 std::string OutputPath(const std::string& folder, const std::string& outputName) {
-  if (!outputName.empty() && outputName.front() == '/') return AbsolutePath(outputName);
+  if (IsAbsolutePath(outputName)) return AbsolutePath(outputName);
   return AbsolutePath(JoinPath(folder, outputName));
 }
 

@@ -91,22 +91,24 @@ void CMergePage::OnStartMerge() {
   // Read on the window's thread; the worker touches no control.
   const std::string outputName = GetItemText(merge::kMergedName);
 
-  const OperationOutcome outcome =
-      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
-        MergeRequest request{
-            .files = m_files,
-            .set = *m_set,
-            .outputName = outputName,
-            .firstPiece = m_fileFirstPiece.get(),
-            .progress = sinks.progress,
-            .reporter = sinks.reporter,
-            .log = sinks.log,
-            .stop = sinks.stop,
-        };
-        return static_cast<OperationOutcome>(MergePieces(request));
-      });
-  if (outcome == OperationOutcome::Refused) {
-    if (outcome.refusal == Refusal::EmptyName) GotoDlgCtrl(merge::kMergedName);
+  const std::optional<OperationOutcome> outcome = UnlessOutOfMemory(m_prompter, texts::kMergeNoMemory, [&] {
+    return m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
+      MergeRequest request{
+          .files = m_files,
+          .set = *m_set,
+          .outputName = outputName,
+          .firstPiece = m_fileFirstPiece.get(),
+          .progress = sinks.progress,
+          .reporter = sinks.reporter,
+          .log = sinks.log,
+          .stop = sinks.stop,
+      };
+      return static_cast<OperationOutcome>(MergePieces(request));
+    });
+  });
+  if (!outcome) return;
+  if (*outcome == OperationOutcome::Refused) {
+    if (outcome->refusal == Refusal::EmptyName) GotoDlgCtrl(merge::kMergedName);
     return;
   }
   m_fileFirstPiece.reset();

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -111,7 +110,7 @@ TEST(CliMerge, DamagedSetIsRefused) {
   Result r = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("子文件a.002的大小与这组子文件不符"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_FALSE(fs::exists(PathOf(dir / "out")));
 }
 
 TEST(CliMerge, FileErrorsAndUsageErrors) {
@@ -144,9 +143,12 @@ void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by 
 class CliPeers : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(CliPeers, SetsCutByEitherToolComeBackByteIdentical) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "GNU split runs on Linux only; the Linux suite holds the program against it";
+#endif
   TempDir dir;
   const std::string source = PatternBytes(GetParam().size, 11);
-  fs::create_directory(dir / "gnu");
+  fs::create_directory(PathOf(dir / "gnu"));
   WriteFile(dir / "gnu/file.bin", source);
   WriteFile(dir / "file.bin", source);
 
