@@ -271,7 +271,8 @@ TEST_F(Win32MainWindow, ASplitAndAMergeThroughTheControlsGiveTheFileBack) {
   main.OpenArgument(ui::Utf8(source.wstring()));
   const ui::CSplitPage& split = main.SplitPage();
   Type(split, layouts::split::kPieceSize, "40");
-  EXPECT_EQ(Field(split, layouts::split::kExpectedCount), "5");
+  // Five full pieces and the empty one a whole multiple ends with.
+  EXPECT_EQ(Field(split, layouts::split::kExpectedCount), "6");
   Click(split, layouts::split::kStart);
   ASSERT_TRUE(PumpUntil([&] { return Field(split, layouts::split::kPath).empty(); }));
   EXPECT_EQ(boxes.Texts(), std::vector<std::string>{std::string(texts::kSplitSucceeded)});

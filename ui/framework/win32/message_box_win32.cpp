@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
 #include "message_box.h"
 #include "win32_peer.h"
 
@@ -32,6 +35,44 @@ UINT IconStyle(BoxIcon icon) {
 }
 
 HHOOK g_boxHook = nullptr;
+HWND g_box = nullptr;
+
+// Room beside the caption for the box's close button and the frame.
+constexpr int kCaptionRoomPx = 48;
+
+// A box at least as wide as its caption needs: the system sizes it by its
+// text alone, and cuts a longer caption short. Its buttons stay centred.
+void WidenForCaption(HWND box) {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+  const int length = GetWindowTextLengthW(box);
+  std::wstring caption(static_cast<std::size_t>(length) + 1, L'\0');
+  GetWindowTextW(box, caption.data(), length + 1);
+  caption.resize(static_cast<std::size_t>(length));
+  HDC dc = GetDC(box);
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, caption.c_str(), length, &extent);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(box, dc);
+  RECT r{};
+  GetWindowRect(box, &r);
+  const int grow = extent.cx + kCaptionRoomPx - (r.right - r.left);
+  if (grow <= 0) return;
+  SetWindowPos(box, nullptr, r.left - grow / 2, r.top, r.right - r.left + grow, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  for (int id : {IDOK, IDCANCEL}) {
+    HWND button = GetDlgItem(box, id);
+    if (!button) continue;
+    RECT b{};
+    GetWindowRect(button, &b);
+    MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&b), 2);
+    SetWindowPos(button, nullptr, b.left + grow / 2, b.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
 
 // The system's box reads the system's language; ours read the program's.
 LRESULT CALLBACK OnBoxCreated(int code, WPARAM wParam, LPARAM lParam) {
@@ -42,12 +83,37 @@ LRESULT CALLBACK OnBoxCreated(int code, WPARAM wParam, LPARAM lParam) {
     if (std::wstring_view(cls) == L"#32770") {
       if (!Buttons().ok.empty()) SetDlgItemTextW(box, IDOK, Buttons().ok.c_str());
       if (!Buttons().cancel.empty()) SetDlgItemTextW(box, IDCANCEL, Buttons().cancel.c_str());
+      WidenForCaption(box);
+      g_box = box;
       UnhookWindowsHookEx(g_boxHook);
       g_boxHook = nullptr;
       return 0;
     }
   }
   return CallNextHookEx(g_boxHook, code, wParam, lParam);
+}
+
+BOOL CALLBACK CollectWindow(HWND w, LPARAM found) {
+  reinterpret_cast<std::vector<HWND>*>(found)->push_back(w);
+  return TRUE;
+}
+
+// The whole window a box holds: the top-level window and the pages in it,
+// which are windows of their own here. Those that were enabled, to give back.
+std::vector<HWND> HoldTopLevel(CLayoutDialog& owner) {
+  CLayoutDialog& top = owner.GetTopLevel();
+  const HWND topHwnd = top.GetPeer().m_hwnd;
+  std::vector<HWND> all, held;
+  EnumThreadWindows(GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&all));
+  for (HWND w : all) {
+    const bool inTop =
+        w == topHwnd || (GetWindow(w, GW_OWNER) == topHwnd && CLayoutDialog::Peer::DialogOf(w) &&
+                         CLayoutDialog::Peer::DialogOf(w)->GetPeer().m_role == CLayoutDialog::Peer::Role::Page);
+    if (!inTop || !IsWindowEnabled(w)) continue;
+    EnableWindow(w, FALSE);
+    held.push_back(w);
+  }
+  return held;
 }
 
 }  // namespace
@@ -73,23 +139,47 @@ void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
 
 void SetMessageBoxButtonTexts(std::string_view ok, std::string_view cancel) { Buttons() = {Wide(ok), Wide(cancel)}; }
 
+void CBoxTicket::Withdraw() {
+  m_bWithdrawn = true;
+  if (auto takeDown = std::exchange(m_takeDown, {})) takeDown();
+}
+
 BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::string_view caption, BoxIcon icon,
-                         BoxButtons buttons) {
-  BoxRequest request{dialog, std::string(text), caption.empty() ? ApplicationTitle() : std::string(caption), icon,
-                     buttons};
-  if (Hook()) return Hook()(request);
-  // The system disables the owner, and only the owner, while the box is up,
-  // and gives it back as it was: a page's box leaves the rest of the window
-  // usable, and a disabled owner stays disabled.
+                         BoxButtons buttons, BoxHolds holds, CBoxTicket* ticket) {
+  if (ticket && ticket->Withdrawn()) return BoxAnswer::Withdrawn;
+  BoxRequest request{dialog, std::string(text), caption.empty() ? ApplicationTitle() : std::string(caption),
+                     icon,   buttons,           holds,
+                     ticket};
+  if (Hook()) {
+    const BoxAnswer answer = Hook()(request);
+    return ticket && ticket->Withdrawn() ? BoxAnswer::Withdrawn : answer;
+  }
+  // The system disables the owner while the box is up and gives it back as
+  // it was: a page's box leaves the rest of the window usable, and a
+  // disabled owner stays disabled. A box that holds the whole window
+  // disables the rest of it too.
   const HWND owner = dialog ? dialog->GetPeer().m_hwnd : nullptr;
   const UINT style = IconStyle(icon) | (buttons == BoxButtons::OkCancel ? MB_OKCANCEL : MB_OK) |
                      (owner ? MB_APPLMODAL : MB_TASKMODAL) | MB_SETFOREGROUND;
+  const std::vector<HWND> held = dialog && holds == BoxHolds::TopLevel ? HoldTopLevel(*dialog) : std::vector<HWND>{};
+  g_box = nullptr;
   g_boxHook = SetWindowsHookExW(WH_CBT, OnBoxCreated, nullptr, GetCurrentThreadId());
+  // Taken down by the program: the box ends as if cancelled.
+  if (ticket)
+    ticket->SetTakeDown([] {
+      if (g_box && IsWindow(g_box)) EndDialog(g_box, IDCANCEL);
+    });
   const int answer = MessageBoxW(owner, Wide(request.text).c_str(), Wide(request.caption).c_str(), style);
+  if (ticket) ticket->SetTakeDown({});
+  g_box = nullptr;
   if (g_boxHook) {
     UnhookWindowsHookEx(g_boxHook);
     g_boxHook = nullptr;
   }
+  for (HWND w : held) {
+    if (IsWindow(w)) EnableWindow(w, TRUE);
+  }
+  if (ticket && ticket->Withdrawn()) return BoxAnswer::Withdrawn;
   return answer == IDOK ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 
