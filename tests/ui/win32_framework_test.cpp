@@ -652,6 +652,44 @@ TEST(Win32MessageBox, ShowsTheTextTheProgramsButtonsAndItsTitle) {
   }
 }
 
+TEST(Win32MessageBox, ABoxHoldsItsOwnerOrTheWholeWindowAndCanBeTakenDown) {
+  LayoutDialog top(layouts::kMain);
+  ASSERT_TRUE(top.MakeTopLevel());
+  LayoutDialog page(layouts::kLog), other(layouts::kAbout);
+  ASSERT_TRUE(page.Create(top));
+  ASSERT_TRUE(other.Create(top));
+  top.ShowWindow(true);
+  page.ShowWindow(true);
+  const HWND windows[] = {ui::Win32Window(top), ui::Win32Window(page), ui::Win32Window(other)};
+  const struct {
+    ui::BoxHolds holds;
+    bool topHeld, otherHeld;
+  } cases[] = {{ui::BoxHolds::Owner, false, false}, {ui::BoxHolds::TopLevel, true, true}};
+  for (const auto& c : cases) {
+    ui::CBoxTicket ticket;
+    bool pageHeld = false, topHeld = false, otherHeld = false;
+    // While the box is up: look, then take it down unanswered.
+    ui::PostToWindowThread([&] {
+      ui::PostToWindowThread([&] {
+        pageHeld = !IsWindowEnabled(windows[1]);
+        topHeld = !IsWindowEnabled(windows[0]);
+        otherHeld = !IsWindowEnabled(windows[2]);
+        ticket.Withdraw();
+      });
+    });
+    const ui::BoxAnswer answer =
+        ui::ShowMessageBox(&page, "要停止吗？", "", ui::BoxIcon::Question, ui::BoxButtons::OkCancel, c.holds, &ticket);
+    EXPECT_EQ(answer, ui::BoxAnswer::Withdrawn);
+    EXPECT_TRUE(pageHeld);
+    EXPECT_EQ(topHeld, c.topHeld);
+    EXPECT_EQ(otherHeld, c.otherHeld);
+    for (HWND w : windows) EXPECT_TRUE(IsWindowEnabled(w));
+    // A withdrawn ticket shows no further box.
+    EXPECT_EQ(ui::ShowMessageBox(&page, "x", "", ui::BoxIcon::None, ui::BoxButtons::Ok, c.holds, &ticket),
+              ui::BoxAnswer::Withdrawn);
+  }
+}
+
 TEST(Win32Bitmap, ABmpFileIsTakenAndAnythingElseRefused) {
   std::ifstream in(FENDRILL_CAPTION_BMP, std::ios::binary);
   const std::vector<char> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
