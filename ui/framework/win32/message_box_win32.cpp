@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,25 @@ UINT IconStyle(BoxIcon icon) {
 
 HHOOK g_boxHook = nullptr;
 HWND g_box = nullptr;
+HWND g_boxOwner = nullptr;
+
+// Centred over its owner, inside the owner's screen: the system places a box
+// by its owner's state, and one whose owner is held while it is up lands
+// elsewhere.
+void CenterOverOwner(HWND box) {
+  if (!g_boxOwner || !IsWindow(g_boxOwner)) return;
+  RECT owner{}, r{};
+  GetWindowRect(g_boxOwner, &owner);
+  GetWindowRect(box, &r);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(g_boxOwner, MONITOR_DEFAULTTOPRIMARY), &info);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  int x = (owner.left + owner.right - w) / 2, y = (owner.top + owner.bottom - h) / 2;
+  x = std::max<int>(info.rcWork.left, std::min<int>(x, info.rcWork.right - w));
+  y = std::max<int>(info.rcWork.top, std::min<int>(y, info.rcWork.bottom - h));
+  SetWindowPos(box, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // Room beside the caption for the box's close button and the frame.
 constexpr int kCaptionRoomPx = 48;
@@ -84,6 +104,7 @@ LRESULT CALLBACK OnBoxCreated(int code, WPARAM wParam, LPARAM lParam) {
       if (!Buttons().ok.empty()) SetDlgItemTextW(box, IDOK, Buttons().ok.c_str());
       if (!Buttons().cancel.empty()) SetDlgItemTextW(box, IDCANCEL, Buttons().cancel.c_str());
       WidenForCaption(box);
+      CenterOverOwner(box);
       g_box = box;
       UnhookWindowsHookEx(g_boxHook);
       g_boxHook = nullptr;
@@ -163,6 +184,7 @@ BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::stri
                      (owner ? MB_APPLMODAL : MB_TASKMODAL) | MB_SETFOREGROUND;
   const std::vector<HWND> held = dialog && holds == BoxHolds::TopLevel ? HoldTopLevel(*dialog) : std::vector<HWND>{};
   g_box = nullptr;
+  g_boxOwner = owner;
   g_boxHook = SetWindowsHookExW(WH_CBT, OnBoxCreated, nullptr, GetCurrentThreadId());
   // Taken down by the program: the box ends as if cancelled.
   if (ticket)
