@@ -25,6 +25,7 @@
 #include "main_dlg.h"
 #include "message_box.h"
 #include "ui_texts.h"
+#include "watched_files.h"
 
 namespace fendrill::test {
 namespace {
@@ -302,6 +303,41 @@ TEST_F(Win32MainWindow, ASplitAndAMergeThroughTheControlsGiveTheFileBack) {
   // Both are in the log, in order.
   const HWND log = GetDlgItem(ui::Win32Window(main.LogPage()), layouts::log::kList);
   EXPECT_EQ(ListView_GetItemCount(log), 2);
+}
+
+// Every file the engine opens or makes takes a while: a split lasts.
+class CSlowFiles : public WatchedFiles {
+ public:
+  void Called(const std::string& /*call*/, bool opensOrMakes) override {
+    if (opensOrMakes) std::this_thread::sleep_for(60ms);
+  }
+};
+
+TEST(Win32Stop, EscapeDuringASplitAsksAndStopsItLeavingNothing) {
+  const fs::path dir = fs::temp_directory_path() / ("fendrill-stop-" + std::to_string(GetCurrentProcessId()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path source = dir / L"停止.bin";
+  std::ofstream(source, std::ios::binary) << std::string(200 * 1024, 'x');
+  CSlowFiles files;
+  ui::CMainDlg main(files);
+  ASSERT_TRUE(main.CreateTopLevel());
+  main.ShowWindow(true);
+  CBoxReader boxes(GetCurrentThreadId());
+  main.OpenArgument(ui::Utf8(source.wstring()));
+  const HWND page = ui::Win32Window(main.SplitPage());
+  SetWindowTextW(GetDlgItem(page, layouts::split::kPieceSize), L"40");
+  // Escape, pressed as the split starts, in the main window.
+  PostMessageW(ui::Win32Window(main), WM_KEYDOWN, VK_ESCAPE, 1);
+  SendMessageW(GetDlgItem(page, layouts::split::kStart), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return boxes.Texts().size() >= 2; }));
+  EXPECT_EQ(boxes.Texts(),
+            (std::vector<std::string>{std::string(texts::kAskStop), std::string(texts::kStoppedNothingLeft)}));
+  // Nothing is left beside the source; the page keeps its fields.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  EXPECT_EQ(Text(GetDlgItem(page, layouts::split::kPath)), ui::Utf8(source.wstring()));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
