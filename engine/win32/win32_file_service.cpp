@@ -169,7 +169,11 @@ HandleFacts FactsOf(HANDLE h) {
   facts.disk = ::GetFileType(h) == FILE_TYPE_DISK;
   if (!facts.disk) return facts;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(h, &info)) return facts;
+  // A volume or a raw disk answers FILE_TYPE_DISK too, but is no file.
+  if (!::GetFileInformationByHandle(h, &info)) {
+    facts.disk = false;
+    return facts;
+  }
   facts.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   facts.length = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   facts.identity = {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
@@ -195,7 +199,7 @@ OwnedHandle OpenToLook(const std::wstring& path, bool followLinks) {
 
 FolderEntry EntryAt(const std::string& path, bool followLinks) {
   FolderEntry e;
-  if (win32::IsDeviceName(path)) {
+  if (win32::IsDeviceName(path) || win32::IsAliasName(path)) {
     e.kind = FolderEntry::Other;
     return e;
   }
@@ -365,7 +369,7 @@ FileError OpenFailure(const std::wstring& wide, const std::string& shown, DWORD 
 // a folder is refused, and with `noFollow` a link or junction too, looked at
 // on the open handle itself.
 Opened OpenRegular(const std::string& path, const std::string& shown, DWORD share, bool noFollow) {
-  if (win32::IsDeviceName(path)) return FileError(shown, FileFault::NotRegular);
+  if (win32::IsDeviceName(path) || win32::IsAliasName(path)) return FileError(shown, FileFault::NotRegular);
   const std::optional<std::wstring> wide = TryWide(path);
   if (!wide) return FileError(shown, FileFault::Invalid);
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -383,6 +387,13 @@ Opened OpenRegular(const std::string& path, const std::string& shown, DWORD shar
     if (!h.valid()) return OpenFailure(*wide, shown, ::GetLastError());
   }
   return std::unique_ptr<OpenFile>(std::make_unique<Win32File>(h.release(), shown));
+}
+
+// A name nothing may be made under: a device's, or one the system takes for
+// another (a stream of a file, a name it cuts short).
+void RefuseSpecialName(const std::string& path, const std::string& shown) {
+  if (win32::IsDeviceName(path)) ThrowFileError(shown, FileFault::NotRegular);
+  if (win32::IsAliasName(path)) ThrowFileError(shown, FileFault::Invalid);
 }
 
 // ---- A merge's output -----------------------------------------------------
@@ -499,13 +510,9 @@ class Win32PendingOutput final : public PendingOutput {
 // place every user can reach, so that splits and merges of two users still
 // see each other's locks. Its one byte is locked shared by readers and
 // exclusively by a writer.
-OwnedHandle OpenLockFile(const FileIdentity& id) {
-  wchar_t base[MAX_PATH + 1] = {};
-  DWORD n = ::GetEnvironmentVariableW(L"ProgramData", base, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) n = ::GetTempPathW(MAX_PATH, base);
-  if (n == 0 || n >= MAX_PATH) return OwnedHandle();
-  std::wstring folder(base, n);
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+OwnedHandle OpenLockFileIn(std::wstring folder, const FileIdentity& id) {
+  if (folder.empty()) return OwnedHandle();
+  if (folder.back() != L'\\') folder += L'\\';
   folder += L"Fendrill";
   ::CreateDirectoryW(folder.c_str(), nullptr);
   folder += L"\\locks";
@@ -516,6 +523,20 @@ OwnedHandle OpenLockFile(const FileIdentity& id) {
   return OwnedHandle(::CreateFileW((folder + name).c_str(), GENERIC_READ,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The machine's common data folder first, where every user meets; the
+// user's temporary folder where that cannot be written.
+OwnedHandle OpenLockFile(const FileIdentity& id) {
+  wchar_t base[MAX_PATH + 1] = {};
+  DWORD n = ::GetEnvironmentVariableW(L"ProgramData", base, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) {
+    OwnedHandle h = OpenLockFileIn(std::wstring(base, n), id);
+    if (h.valid()) return h;
+  }
+  n = ::GetTempPathW(MAX_PATH, base);
+  if (n == 0 || n >= MAX_PATH) return OwnedHandle();
+  return OpenLockFileIn(std::wstring(base, n), id);
 }
 
 enum class LockResult { Taken, Held, Unavailable };
@@ -594,7 +615,7 @@ class Win32Folder final : public Folder {
                                       std::optional<unsigned> /*mode*/) override {
     // Windows has no permission bits; a new file takes its folder's rights.
     const std::string path = JoinPath(path_, name);
-    if (win32::IsDeviceName(path)) ThrowFileError(shownPath, FileFault::NotRegular);
+    RefuseSpecialName(path, shownPath);
     const DWORD attributes = IsHiddenName(name) ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
     HANDLE h = ::CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              attributes | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -616,7 +637,7 @@ class Win32Folder final : public Folder {
     if (!into.Handle().valid()) ThrowFileError(shownPath, FileFault::Invalid);
     const std::wstring source = Wide(JoinPath(path_, name));
     const std::string target = JoinPath(into.ShownPath(), toName);
-    if (win32::IsDeviceName(target)) ThrowFileError(shownPath, FileFault::NotRegular);
+    RefuseSpecialName(target, shownPath);
     // The name's hidden mark follows the name: a file leaving a hidden
     // name becomes a plain one.
     const DWORD attributes = ::GetFileAttributesW(source.c_str());
@@ -649,6 +670,7 @@ class Win32Folder final : public Folder {
 
   std::unique_ptr<PendingOutput> CreateOutput(const std::string& name, const std::string& shownPath,
                                               unsigned /*mode*/) override {
+    RefuseSpecialName(JoinPath(path_, name), shownPath);
     RemoveAbandonedOutputs(name);
     HANDLE folder = nullptr;
     if (!::DuplicateHandle(::GetCurrentProcess(), hold_.get(), ::GetCurrentProcess(), &folder, 0, FALSE,
@@ -718,6 +740,7 @@ std::unique_ptr<Folder> HoldFolder(const std::string& path, bool noFollow) {
 
 std::unique_ptr<Folder> Win32Folder::MakeSubfolder(const std::string& name) {
   const std::string path = JoinPath(path_, name);
+  RefuseSpecialName(path, path);
   const std::wstring wide = Wide(path);
   if (::CreateDirectoryW(wide.c_str(), nullptr)) {
     if (IsHiddenName(name)) ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
@@ -749,6 +772,17 @@ bool IsDeviceName(const std::string& path) {
          name[3] <= '9';
 }
 
+bool IsAliasName(const std::string& path) {
+  // The device namespace ("\\.\PhysicalDrive0", "\\.\C:") is no file.
+  if (path.size() >= 4 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && path[2] == '.' &&
+      IsPathSeparator(path[3]))
+    return true;
+  const std::string name = BaseName(path);
+  if (name.empty() || name == "." || name == "..") return false;
+  // "a.txt:b" is a stream of a.txt; "a." and "a " are a.
+  return name.find(':') != std::string::npos || name.back() == '.' || name.back() == ' ';
+}
+
 std::unique_ptr<OpenFile> WrapHandle(void* handle, std::string shownPath, bool positioned) {
   return std::make_unique<Win32File>(static_cast<HANDLE>(handle), std::move(shownPath), positioned);
 }
@@ -774,6 +808,7 @@ std::unique_ptr<Folder> Win32FileService::OpenFolder(const std::string& path, bo
 
 std::unique_ptr<Folder> Win32FileService::MakeFolder(const std::string& path, bool* made) {
   const std::string shown = AbsolutePath(path);
+  RefuseSpecialName(shown, shown);
   const std::wstring wide = Wide(shown);
   *made = ::CreateDirectoryW(wide.c_str(), nullptr) != 0;
   if (!*made) {

@@ -28,6 +28,10 @@ namespace win32 {
 // Whether the last component of `path` is one of the names Windows gives its
 // devices in every folder (CON, NUL, COM1, ...), with or without an extension.
 bool IsDeviceName(const std::string& path);
+// Whether `path` names something other than a file of its own name: the
+// device namespace ("\\.\..."), a stream of a file ("a.txt:s"), or a last
+// component the system cuts short ("a." and "a " are "a").
+bool IsAliasName(const std::string& path);
 
 // An open file of the service around a HANDLE it now owns (a standard
 // stream, a file opened elsewhere); reads and writes go through the

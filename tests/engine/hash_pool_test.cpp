@@ -128,9 +128,15 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
   Opened f = files.OpenReadDenyWrite(dir / "f");
   ASSERT_TRUE(f);
   const auto openHandles = [] {
+#if defined(_WIN32)
+    DWORD n = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &n);
+    return static_cast<std::size_t>(n);
+#else
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
+#endif
   };
   const std::size_t before = openHandles();
   std::mutex m;
@@ -163,6 +169,12 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
   }
   // Each worker's job and its listing of the handles, the queue's jobs and
   // one being submitted: a few per worker, never one per job.
+  if (before == 0) {
+    // Wine counts no handles (GetProcessHandleCount gives 0): only the
+    // bytes are held to here.
+    RecordProperty("handles", "not counted on this system");
+    return;
+  }
   EXPECT_LE(mostHeld.load(), before + 4 * kThreads + 1);
   EXPECT_EQ(openHandles(), before);
 }

@@ -323,12 +323,24 @@ TEST(MergeDamagedSet, AnyPieceChangedAfterTheChecksKeepsTheOutputOut) {
                           Change{"a.003", 201}, Change{"a.003", 0}}) {
     SCOPED_TRACE(c.piece + " " + std::to_string(c.length));
     TempDir dir;
-    MakeSet(dir, "a", {500, 500, 200});
+    const std::string joined = MakeSet(dir, "a", {500, 500, 200});
     WriteFile(dir / "out", "old");
     Merge m;
     m.Discover(dir / "a.001");
-    m.onChecked = [&] { EXPECT_EQ(::truncate((dir / c.piece).c_str(), static_cast<off_t>(c.length)), 0); };
+    std::error_code refused;
+    m.onChecked = [&] { fs::resize_file(PathOf(dir / c.piece), c.length, refused); };
     EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
+#if defined(_WIN32)
+    // Held with writers denied since discovery, the first piece cannot be
+    // changed at all on Windows: the set stays whole and is joined.
+    if (c.piece == "a.001") {
+      EXPECT_TRUE(refused) << "the held piece was changed";
+      EXPECT_TRUE(m.summary.bytesAddUp);
+      EXPECT_TRUE(ReadFile(dir / "out") == joined);
+      continue;
+    }
+#endif
+    ASSERT_FALSE(refused) << refused.message();
     EXPECT_FALSE(m.summary.bytesAddUp);
     EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"合并期间有子文件被改动，合并结果已丢弃。"});
     EXPECT_EQ(ReadFile(dir / "out"), "old");

@@ -187,6 +187,47 @@ TEST(Win32DeviceNames, AreRefusedWhereverTheyStand) {
   }
 }
 
+// Names the system takes for something else are never opened or made: a
+// stream of a file, a name it cuts short, the device namespace.
+TEST(Win32AliasNames, StreamsTrimmedNamesAndDevicePathsAreNeverOpenedOrMade) {
+  const struct {
+    const char* path;
+    bool alias;
+  } cases[] = {
+      {"C:\\x\\a.txt:hidden", true}, {"C:\\x\\a.txt::$DATA", true}, {"C:\\x\\name.", true},
+      {"C:\\x\\name ", true},        {"\\\\.\\PhysicalDrive0", true}, {"//./C:", true},
+      {"C:\\x\\a.txt", false},       {"C:\\x\\.hidden", false},      {"C:\\", false},
+      {"C:\\x\\..", false},          {"\\\\?\\C:\\x\\a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::IsAliasName(c.path), c.alias) << c.path;
+
+  TempDir dir;
+  WriteFile(dir / "a.txt", "bytes");
+  Win32FileService files;
+  for (const std::string& path : {dir / "a.txt:hidden", dir / "a.txt.", std::string("\\\\.\\PhysicalDrive0")}) {
+    SCOPED_TRACE(path);
+    Opened opened = files.OpenReadExclusive(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().fault(), FileFault::NotRegular);
+  }
+  auto folder = files.OpenFolder(dir.path().string());
+  for (const char* name : {"a.txt:hidden", "b.", "c "}) {
+    SCOPED_TRACE(name);
+    try {
+      folder->CreateNew(name, dir / name, std::nullopt);
+      ADD_FAILURE() << "made";
+    } catch (const FileError& e) {
+      EXPECT_EQ(e.fault(), FileFault::Invalid);
+    }
+    EXPECT_EQ(folder->Look(name).kind, FolderEntry::Other);
+    EXPECT_THROW(folder->CreateOutput(name, dir / name, 0644), FileError);
+  }
+  bool made = false;
+  EXPECT_THROW(files.MakeFolder(dir / "d.", &made), FileError);
+  EXPECT_EQ(ListFolder(dir.path().string()), std::vector<std::string>{"a.txt"}) << "nothing made, no stream added";
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "bytes");
+}
+
 // The system's codes as faults, and a reason in words for the ones our
 // texts do not name.
 TEST(Win32Errors, SystemCodesMapToFaultsAndTheRestKeepTheSystemsReason) {

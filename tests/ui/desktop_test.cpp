@@ -442,13 +442,18 @@ TEST_P(Drops, AcceptedOrRefused) {
   mime.setUrls(urls);
   // Over a field of the page as well as over its background.
   const QPoint over = ui::QtControl(page, c.tab == 0 ? split::kPath : merge::kPath).geometry().center();
-  QDragEnterEvent enter(over, c.offered, &mime, Qt::LeftButton, {});
+  // Shift held: the source proposes a move wherever it offers one, as a file
+  // manager does.
+  QDragEnterEvent enter(over, c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+  if (c.offered & Qt::MoveAction) {
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+  }
   QApplication::sendEvent(W(page), &enter);
   EXPECT_EQ(enter.isAccepted(), c.accepted);
-  QDragMoveEvent move(over, c.offered, &mime, Qt::LeftButton, {});
+  QDragMoveEvent move(over, c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
   QApplication::sendEvent(W(page), &move);
   EXPECT_EQ(move.isAccepted(), c.accepted);
-  QDropEvent drop(QPointF(over), c.offered, &mime, Qt::LeftButton, {});
+  QDropEvent drop(QPointF(over), c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
   QApplication::sendEvent(W(page), &drop);
   EXPECT_EQ(drop.isAccepted(), c.accepted);
   if (c.accepted) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fendrill::ui {
 
@@ -26,7 +27,10 @@ class CBoxTicket {
  public:
   // Takes the box down if it is up; its ShowMessageBox returns Withdrawn.
   // Later boxes shown with the ticket are not shown at all.
-  void Withdraw();
+  void Withdraw() {
+    m_bWithdrawn = true;
+    if (auto takeDown = std::exchange(m_takeDown, {})) takeDown();
+  }
   bool Withdrawn() const { return m_bWithdrawn; }
   // The back end's way to take its box down, while the box is up.
   void SetTakeDown(std::function<void()> takeDown) { m_takeDown = std::move(takeDown); }

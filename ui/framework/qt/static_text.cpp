@@ -49,15 +49,7 @@ std::vector<QTextLayout*> CStaticText::Lay(std::vector<std::unique_ptr<QTextLayo
   return laid;
 }
 
-int CStaticText::LineStep() const {
-  // Lines follow one another at the font's own size and a pixel of leading,
-  // as the dialog font's lines do; a font whose ascent and descent add up to
-  // more would push a third line of a three-line label far out of its
-  // rectangle.
-  const QFontMetrics metrics(font());
-  const int size = font().pixelSize() > 0 ? font().pixelSize() : metrics.height();
-  return std::min(metrics.height(), size + 1);
-}
+int CStaticText::LineStep() const { return QFontMetrics(font()).height(); }
 
 void CStaticText::DrawText(QPainter& painter) const {
   std::vector<std::unique_ptr<QTextLayout>> layouts;

@@ -1,5 +1,5 @@
-// A text label laid out the way dialog labels are: lines one font size apart
-// from the top, word-wrapped at the label's width unless told not to,
+// A text label laid out the way dialog labels are: lines of exactly one font
+// height from the top, word-wrapped at the label's width unless told not to,
 // tabs expanded to eight average characters, clipped at the label's edge.
 #pragma once
 
