@@ -160,11 +160,6 @@ void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
 
 void SetMessageBoxButtonTexts(std::string_view ok, std::string_view cancel) { Buttons() = {Wide(ok), Wide(cancel)}; }
 
-void CBoxTicket::Withdraw() {
-  m_bWithdrawn = true;
-  if (auto takeDown = std::exchange(m_takeDown, {})) takeDown();
-}
-
 BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::string_view caption, BoxIcon icon,
                          BoxButtons buttons, BoxHolds holds, CBoxTicket* ticket) {
   if (ticket && ticket->Withdrawn()) return BoxAnswer::Withdrawn;
