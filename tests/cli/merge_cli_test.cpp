@@ -66,7 +66,39 @@ TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
   EXPECT_TRUE(ReadFile(dir / "报告.doc") == joined);
   EXPECT_EQ(r.out.rfind("合并成功\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\t合并a.001等文件\t生成文件" + dir / "报告.doc" + "\n"), std::string::npos);
-  EXPECT_EQ(r.err, "");
+  // The set has no checksum file: the result could not be checked.
+  EXPECT_EQ(r.err, "这组子文件没有校验文件，合并结果未经核对。\n");
+}
+
+// Only a set without a checksum file is joined unchecked, and only then is
+// the user told, after the outcome; --quiet keeps a success silent.
+TEST(CliMerge, SaysAfterTheOutcomeWhenTheSetHadNoChecksumFileToCheckItBy) {
+  const struct Case {
+    const char* name;
+    bool checksum;
+    bool quiet;
+    const char* err;
+  } cases[] = {
+      {"with a checksum file", true, false, ""},
+      {"without one", false, false, "这组子文件没有校验文件，合并结果未经核对。\n"},
+      {"without one, quiet", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string source = PatternBytes(5000, 3);
+    WriteFile(dir / "f.bin", source);
+    std::vector<std::string> split = {"split", "--quiet", dir / "f.bin", "1000"};
+    if (!c.checksum) split.insert(split.begin() + 1, "--no-checksum");
+    ASSERT_EQ(Cli(split).status, 0);
+    std::vector<std::string> merge = {"merge", "-o", dir / "joined", dir / "f.bin子文件/f.bin.001"};
+    if (c.quiet) merge.insert(merge.begin() + 1, "--quiet");
+    const Result r = Cli(merge);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ReadFile(dir / "joined") == source);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.empty(), c.quiet) << r.out;
+  }
 }
 
 TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
