@@ -63,6 +63,7 @@ class Merger {
     outcome_.bytesAddUp = addsUp;
     outcome_.written = copied.written;
     outcome_.outputPath = outputPath_;
+    outcome_.checked = digests_.has_value();
     return outcome_;
   }
 
@@ -234,6 +235,7 @@ class Merger {
       std::optional<std::size_t> following;
       if (digests_ && output_) following = hashes.SubmitFollowing(*output_, result.written, length, outputPath_);
       if (digests_ && !output_) hashes.Submit(piece, 0, length, piece.FullPath());
+      progress_->Writing(Text(texts::kMergeProgressPiece) + PieceName(title_, k));
       std::uint64_t copied = 0;
       const ChunkCallback onChunk = [&](std::uint64_t n) {
         progress_->Add(n);

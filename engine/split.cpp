@@ -181,6 +181,7 @@ class Splitter {
     for (count_ = 1;; ++count_) {
       ThrowIfStopped(r_.stop);
       const std::string name = PieceName(title_, count_);
+      progress_->Writing(Text(texts::kSplitProgressPiece) + name);
       const std::unique_ptr<OpenFile> part = set_->Create(name);
       const std::optional<std::size_t> following = HashPiece(count_, name, *part);
       std::uint64_t copied = 0;

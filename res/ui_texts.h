@@ -56,6 +56,8 @@ inline constexpr std::string_view kMergeHelp =
     "2.合并后文件存放于子文件同一目录下";
 // The memory a merge copies through could not be had.
 inline constexpr std::string_view kMergeNoMemory = "内存不足，不能进行合并操作";
+// A line in the log after a merge of a set that had no checksum file.
+inline constexpr std::string_view kMergeUnchecked = "这组子文件没有校验文件，合并结果未经核对。";
 // The chooser shows only first pieces.
 inline constexpr std::string_view kMergeChooserFilter = "分割子文件(*.001)";
 

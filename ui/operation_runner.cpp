@@ -44,6 +44,34 @@ class CLiftingPrompter : public Prompter {
   COperationRunner& m_runner;
 };
 
+// The engine's progress on the progress window: its label names the piece
+// being written, from its first byte on; its bar counts the pieces done.
+class CPieceProgress : public ProgressSink {
+ public:
+  explicit CPieceProgress(ProgressDisplay& display) : m_display(display) {}
+  void Show() override { m_display.Show(); }
+  void Hide() override { m_display.Hide(); }
+  void Update(const Progress& now) override {
+    const std::string& text = now.writing.empty() ? now.text : now.writing;
+    const bool first = !m_bStarted;
+    if (first || text != m_text) m_display.SetText(text);
+    if (first || now.pieces != m_nPieces) m_display.SetRange(now.pieces);
+    if (first || text != m_text || now.pieces != m_nPieces || now.piece != m_nPiece) m_display.SetPos(now.piece);
+    m_display.SetBytes(now.done, now.total);
+    m_bStarted = true;
+    m_text = text;
+    m_nPieces = now.pieces;
+    m_nPiece = now.piece;
+  }
+
+ private:
+  ProgressDisplay& m_display;
+  bool m_bStarted = false;
+  std::string m_text;
+  std::uint64_t m_nPieces = 0;
+  std::uint64_t m_nPiece = 0;
+};
+
 bool IsStop(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -112,7 +140,7 @@ OperationOutcome COperationRunner::RunShowing(CProgressDlg& progress, bool showP
                                               OperationLog& log, const EngineWork& work) {
   return Run(progress, prompter, log, [&](const WorkerSinks& sinks) {
     SilentProgress silent;
-    ProgressOnDisplay shown(sinks.progress);
+    CPieceProgress shown(sinks.progress);
     ReporterFor reporter(sinks.prompter);
     return work(
         EngineSinks{showProgress ? static_cast<ProgressSink&>(shown) : silent, reporter, sinks.log, sinks.stop});

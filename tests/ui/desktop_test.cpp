@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -85,6 +86,46 @@ TEST(QtTexts, TheChooserSpeaksChinese) {
   EXPECT_FALSE(labels.filter(QStringLiteral("Look in")).size()) << labels.join('|').toStdString();
   // The kind of a folder in its list, which Qt's translations leave out.
   EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
+}
+
+// The chooser's detail list writes sizes and dates in Chinese too.
+TEST(QtTexts, TheChoosersSizesAndDatesAreChinese) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  WriteFile(dir / "big.bin", std::string(3 * 1024 + 100, 'x'));
+  BoxAnswers boxes;
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("fendrill"),
+                     QStringLiteral("fendrill"));
+  settings.setValue("choosers/split/lastFolder", QS(dir.path()));
+  settings.sync();
+  auto dlg = MakeMain();
+  std::map<QString, std::pair<QString, QString>> shown;  // name -> size, date
+  WhenUp<QFileDialog> whenUp([&](QFileDialog* chooser) {
+    auto* details = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel* model = details->model();
+    const QModelIndex root = details->rootIndex();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) >= 2; }, 3000));
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      const QString name = model->index(row, 0, root).data().toString();
+      shown[name] = {model->index(row, 1, root).data().toString(), model->index(row, 3, root).data().toString()};
+    }
+    chooser->reject();
+  });
+  QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), Qt::LeftButton);
+  ASSERT_TRUE(whenUp.Done());
+  ASSERT_EQ(shown.count("ten.bin"), 1u);
+  ASSERT_EQ(shown.count("big.bin"), 1u);
+  EXPECT_EQ(shown["ten.bin"].first, U("10 字节"));
+  EXPECT_TRUE(shown["big.bin"].first.startsWith("3.1")) << shown["big.bin"].first.toStdString();
+  EXPECT_FALSE(shown["big.bin"].first.contains("bytes"));
+  const QString date = shown["ten.bin"].second;
+  EXPECT_EQ(date, QLocale(QLocale::Chinese, QLocale::China).toString(QFileInfo(QS(dir / "ten.bin")).lastModified(),
+                                                                    QLocale::ShortFormat));
+  for (const char* english : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
+                              "AM", "PM"}) {
+    EXPECT_FALSE(date.contains(english)) << date.toStdString();
+  }
 }
 
 TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {

@@ -277,12 +277,17 @@ TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
   EXPECT_EQ(watch.shows, 1);
   EXPECT_TRUE(shownDuringOutcome);
   EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
+  // The label names the piece being written; the bar counts those done.
   const std::vector<std::string> expected = {
       "正在分割... @1/5",
       "正在分割生成 five.bin.001 @1/5",
+      "正在分割生成 five.bin.002 @1/5",
       "正在分割生成 five.bin.002 @2/5",
+      "正在分割生成 five.bin.003 @2/5",
       "正在分割生成 five.bin.003 @3/5",
+      "正在分割生成 five.bin.004 @3/5",
       "正在分割生成 five.bin.004 @4/5",
+      "正在分割生成 five.bin.005 @4/5",
       "正在分割生成 five.bin.005 @5/5",
       "正在分割生成 five.bin.006 @5/5",  // position 6: the bar stays full
   };

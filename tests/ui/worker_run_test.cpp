@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -65,7 +68,8 @@ class WorkerRun : public ::testing::Test {
         const std::size_t before = boxes.boxes.size();
         W(dlg)->close();
         survivedClose = W(dlg)->isVisible() && !dlg.Runner().StopRequested();
-        closeAsked = boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
+        closeAsked =
+            boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
         if (closeAsked) {
           boxes.boxes.pop_back();
           boxThreads.pop_back();
@@ -166,12 +170,24 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   ExpectPagesBackAndInPlace();
 
   // The progress window kept up with the pieces.
+  // The label names the piece being written while the bar still counts
+  // the pieces done before it; then the bar moves on.
   std::vector<std::string> steps = {"正在分割... @1/8"};
   for (int i = 1; i <= 9; ++i) {
-    steps.push_back("正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(std::min(i, 8)) + "/8");
+    const std::string name = "正在分割生成 long.bin.00" + std::to_string(i);
+    if (i > 1) steps.push_back(name + " @" + std::to_string(std::min(i - 1, 8)) + "/8");
+    steps.push_back(name + " @" + std::to_string(std::min(i, 8)) + "/8");
   }
   ExpectStepsInOrder(progress.seen, steps);
   EXPECT_GE(progress.seen.size(), 3u);
+  // Each piece takes a while to make: the window shows a piece named while
+  // it is being written, not only once it is done.
+  int namedWhileWritten = 0;
+  for (int i = 2; i <= 8; ++i) {
+    const std::string writing = "正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(i - 1) + "/8";
+    namedWhileWritten += std::count(progress.seen.begin(), progress.seen.end(), writing) > 0;
+  }
+  EXPECT_GE(namedWhileWritten, 3);
   EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   // The work itself is whole, and logged on the window's side.
@@ -220,7 +236,8 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   EXPECT_TRUE(ReadFile(dir / "m.bin") == joined);
-  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  // The record, and the line that says the set had no checksum file.
+  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 2);
   EXPECT_EQ(Text(page, layouts::merge::kPath), "");
 }
 
@@ -348,7 +365,8 @@ TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
   } else {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
-    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+    // A merge's set had no checksum file: a line after its record says so.
+    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);
     EXPECT_TRUE(W(dlg)->isVisible());
   }
   ExpectPagesBackAndInPlace();
@@ -411,7 +429,7 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
   files.delay = 30ms;
   const QString question = U("要停止吗？已写出的文件将被删除。");
   const QString outcome = c.merge ? U("合并成功") : U("分割成功");
-  bool asked = false, questionUpAtOutcome = true;
+  bool asked = false, questionUpAtOutcome = true, heldAtOutcome = true;
   QStringList seen;
   QTimer poll;
   poll.setInterval(10);
@@ -440,6 +458,15 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
     }
     if (outcomeBox) {
       questionUpAtOutcome = questionBox != nullptr;
+      // What the question held is free again: the progress window and the
+      // main window are not left disabled under the outcome.
+      heldAtOutcome = !W(dlg)->isEnabled() || (W(*progress)->isVisible() && !W(*progress)->isEnabled());
+      // tools/screenshots: the screen as the outcome comes up.
+      const QString shots = qEnvironmentVariable("FENDRILL_SHOTS_DIR");
+      if (!shots.isEmpty() && QGuiApplication::primaryScreen()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/stop-asked-at-the-end-" + c.name + ".png");
+      }
       outcomeBox->buttons().front()->click();
     }
     // The question itself is never answered.
@@ -452,6 +479,7 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
   ASSERT_TRUE(asked);
   EXPECT_EQ(seen, (QStringList{question, outcome}));
   EXPECT_FALSE(questionUpAtOutcome);
+  EXPECT_FALSE(heldAtOutcome);
   EXPECT_FALSE(dlg.Runner().StopRequested());
   EXPECT_FALSE(dlg.Runner().IsRunning());
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
@@ -461,21 +489,21 @@ TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
   } else {
     EXPECT_EQ(ListFolder(dir / "long.bin子文件").size(), 7u + 2u);  // seven pieces, the name file, the checksums
   }
-  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);  // a merge's set had no checksum file
   // The window stays, now and once the posted calls have run.
   QTest::qWait(50);
   EXPECT_TRUE(W(dlg)->isVisible());
   EXPECT_FALSE(start->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, StopAskedAtTheEnd,
-    ::testing::Values(LateStopCase{"split_escape_in_progress", false, AskBy::EscapeInProgress},
-                      LateStopCase{"split_close", false, AskBy::Close},
-                      LateStopCase{"split_return_in_main_window", false, AskBy::ReturnInMainWindow},
-                      LateStopCase{"merge_escape_in_progress", true, AskBy::EscapeInProgress},
-                      LateStopCase{"merge_close", true, AskBy::Close}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Moments, StopAskedAtTheEnd,
+                         ::testing::Values(LateStopCase{"split_escape_in_progress", false, AskBy::EscapeInProgress},
+                                           LateStopCase{"split_close", false, AskBy::Close},
+                                           LateStopCase{"split_return_in_main_window", false,
+                                                        AskBy::ReturnInMainWindow},
+                                           LateStopCase{"merge_escape_in_progress", true, AskBy::EscapeInProgress},
+                                           LateStopCase{"merge_close", true, AskBy::Close}),
+                         CaseName());
 
 // Once the outcome is being told the work is decided: Escape, Return or a
 // close in the main window (where a key goes when no window manager hands
@@ -583,16 +611,17 @@ TEST_P(NoMemory, IsSaidWritesNothingAndKeepsTheFields) {
   QTest::mouseClick(start, Qt::LeftButton);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
-  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);  // a merge's set had no checksum file
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, NoMemory,
-    ::testing::Values(MemoryCase{"split_file_layer", false, OutOfMemoryFiles::kFileLayer, "没有足够的内存来进行分割操作"},
-                      MemoryCase{"split_allocation", false, OutOfMemoryFiles::kAllocation, "没有足够的内存来进行分割操作"},
-                      MemoryCase{"merge_file_layer", true, OutOfMemoryFiles::kFileLayer, "内存不足，不能进行合并操作"},
-                      MemoryCase{"merge_allocation", true, OutOfMemoryFiles::kAllocation, "内存不足，不能进行合并操作"}),
+    ::testing::Values(
+        MemoryCase{"split_file_layer", false, OutOfMemoryFiles::kFileLayer, "没有足够的内存来进行分割操作"},
+        MemoryCase{"split_allocation", false, OutOfMemoryFiles::kAllocation, "没有足够的内存来进行分割操作"},
+        MemoryCase{"merge_file_layer", true, OutOfMemoryFiles::kFileLayer, "内存不足，不能进行合并操作"},
+        MemoryCase{"merge_allocation", true, OutOfMemoryFiles::kAllocation, "内存不足，不能进行合并操作"}),
     CaseName());
 
 // What the worker says reaches the window a whole step at a time: the window

@@ -96,11 +96,23 @@ BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::stri
   box.setEscapeButton(cancel ? cancel : ok);
   QEventLoop loop;
   QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-  if (ticket) ticket->SetTakeDown([&box] { box.done(QMessageBox::Cancel); });
+  bool released = false;
+  const auto release = [&] {
+    if (released) return;
+    released = true;
+    if (heldWidget && heldWasEnabled) heldWidget->setEnabled(true);
+  };
+  // Taken down: what it held is free at once, not only once the call that
+  // took it down has returned to this loop.
+  if (ticket)
+    ticket->SetTakeDown([&] {
+      box.done(QMessageBox::Cancel);
+      release();
+    });
   box.show();
   loop.exec(QEventLoop::DialogExec);
   if (ticket) ticket->SetTakeDown({});
-  if (heldWidget && heldWasEnabled) heldWidget->setEnabled(true);
+  release();
   if (ticket && ticket->Withdrawn()) return BoxAnswer::Withdrawn;
   return box.clickedButton() == ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }

@@ -50,12 +50,13 @@ std::vector<QTextLayout*> CStaticText::Lay(std::vector<std::unique_ptr<QTextLayo
 }
 
 int CStaticText::LineStep() const {
-  // Lines follow one another at the font's own size, as the dialog font's
-  // lines do; a font whose ascent and descent add up to more would push a
-  // third line of a three-line label out of its rectangle.
+  // Lines follow one another at the font's own size and a pixel of leading,
+  // as the dialog font's lines do; a font whose ascent and descent add up to
+  // more would push a third line of a three-line label far out of its
+  // rectangle.
   const QFontMetrics metrics(font());
   const int size = font().pixelSize() > 0 ? font().pixelSize() : metrics.height();
-  return std::min(metrics.height(), std::max(size, metrics.ascent() + 1));
+  return std::min(metrics.height(), size + 1);
 }
 
 void CStaticText::DrawText(QPainter& painter) const {
