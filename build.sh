@@ -25,9 +25,10 @@ dbus at-spi2-core python3-pyatspi par2"
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold
 # the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
-# i386 package. NSIS builds the installer beside the zip.
+# i386 package. NSIS builds the installer beside the zip; the window tests
+# run on a virtual X display.
 WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3 nsis"
-WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
+WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming xvfb"
 
 install_missing() {
   missing=""

@@ -223,6 +223,13 @@ class FileService {
   bool IsFolder(const std::string& path) { return KindOf(path) == PathKind::Folder; }
 };
 
+// For the platforms' services: the one maker of random temporary names,
+// `prefix` and twelve hex digits, then ".tmp"; and the start of a merge
+// output's hidden temporary names, "." and the output's name cut short
+// enough that the random tail fits a file name, then ".".
+std::string TemporaryName(const std::string& prefix);
+std::string OutputTemporaryPrefix(const std::string& outputName);
+
 // The size of a memory page, for buffers the system copies fastest into.
 // Provided by the platform.
 std::size_t MemoryPageSize();

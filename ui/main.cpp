@@ -29,11 +29,16 @@ TerminalAnswer AskedOnTerminal(int argc, char** argv) {
 }
 
 bool HasDisplay() {
+#ifdef _WIN32
+  // Windows always has its desktop.
+  return true;
+#else
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
     const char* value = std::getenv(name);
     if (value && *value) return true;
   }
   return false;
+#endif
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "main_dlg.h"
 
-#include <filesystem>
 #include <vector>
 
 #include "handler.h"
 #include "layouts.h"
+#include "paths.h"
 #include "ui_texts.h"
 
 namespace fendrill::ui {
@@ -119,7 +119,9 @@ void CMainDlg::OnPaint(CDC& dc) {
 }
 
 void CMainDlg::OpenArgument(const std::string& path) {
-  const std::string full = std::filesystem::absolute(path).string();
+  // The engine's own absolute form: UTF-8 on every platform, where
+  // std::filesystem's narrow strings are the ANSI code page on Windows.
+  const std::string full = AbsolutePath(path);
   const bool firstPiece = CMergePage::IsFirstPieceName(full);
   SetCurSel(main::kTabStrip, firstPiece ? 1 : 0);
   if (firstPiece) RunHandler(&m_mergePage, [&] { m_mergePage.OpenSet(full); });

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "clock.h"
@@ -97,27 +96,6 @@ std::wstring Wide(const std::string& path) {
 }
 
 std::optional<std::wstring> TryWide(const std::string& path) { return win32::SystemPath(path); }
-
-// `prefix` and twelve hex digits, then ".tmp".
-std::string TemporaryName(const std::string& prefix) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  char tail[24];
-  std::snprintf(tail, sizeof tail, "%012llx.tmp", static_cast<unsigned long long>(rng() & 0xffffffffffffULL));
-  return prefix + tail;
-}
-
-// The start of a merge output's hidden temporary names: "." and the output's
-// name, cut short enough that the random tail fits a file name, then ".".
-std::string OutputTemporaryPrefix(const std::string& outputName) {
-  std::string prefix = "." + outputName;
-  constexpr std::size_t kLongest = 160;
-  if (prefix.size() > kLongest) {
-    std::size_t cut = kLongest;
-    while (cut > 1 && (static_cast<unsigned char>(prefix[cut]) & 0xC0) == 0x80) --cut;
-    prefix.resize(cut);
-  }
-  return prefix + ".";
-}
 
 // A name that begins with a dot is hidden on Linux by custom; here the
 // system is told so.
