@@ -19,13 +19,14 @@ qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 # screenshot tools, strace, which kills and fails a split's calls one by
 # one in the placement tests, and par2 (the recovery files' peer).
 TEST_PACKAGES="libgtest-dev googletest dpkg-dev file fakeroot desktop-file-utils
-appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace par2"
+appstream man-db bash-completion lintian xdg-utils xvfb xauth xdotool imagemagick locales strace
+dbus at-spi2-core python3-pyatspi par2"
 
 # The Windows cross build: mingw-w64's -posix compilers (the -win32 ones have
 # no std::thread), python3 to write the C library's GBK table the tests hold
 # the Windows conversion against, and Wine to run the tests; 32-bit Wine is an
-# i386 package.
-WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3"
+# i386 package. NSIS builds the installer beside the zip.
+WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3 nsis"
 WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming"
 
 install_missing() {
@@ -89,6 +90,9 @@ build_windows() {
   install_missing cmake ninja-build $WINDOWS_PACKAGES
   build windows-i686
   build windows-x64
+  # What a user copies to Windows: one zip per architecture.
+  cmake --build --preset windows-i686 --target windows_zip
+  cmake --build --preset windows-x64 --target windows_zip
 }
 
 # The Windows tests, each architecture in its own Wine prefix under build/.
@@ -99,6 +103,15 @@ test_windows() {
   build_windows
   tools/wine-prefix ctest windows-i686
   tools/wine-prefix ctest windows-x64
+  # The two platforms' programs side by side: the same sets, each joining
+  # the other's.
+  prefix="$(pwd)/build/wine-win32"
+  tools/wine-prefix up "$prefix" win32
+  status=0
+  FENDRILL_WINDOWS_CLI="$(pwd)/build/windows-i686/cli/fendrill-cli.exe" WINEPREFIX="$prefix" WINEDEBUG=-all \
+    LANG=zh_CN.UTF-8 ctest --preset default -R "WindowsPeer|WindowsStop" || status=$?
+  tools/wine-prefix down "$prefix"
+  return "$status"
 }
 
 build() {

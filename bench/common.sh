@@ -41,6 +41,8 @@ find_window_bench() {
   for c in "${FENDRILL_WINDOW_BENCH:-}" "$root/build/default/ui/fendrill-window-bench"; do
     [ -n "$c" ] && [ -x "$c" ] && { echo "$c"; return; }
   done
+  # Not built is an answer, not a failure (the callers run under set -e).
+  return 0
 }
 
 # The first-paint drivers (the window's and a bare Qt window's), or nothing.
@@ -50,4 +52,5 @@ find_first_paint() {
   for c in "${FENDRILL_FIRST_PAINT:-}" "$root/build/default/fendrill-first-paint"; do
     [ -n "$c" ] && [ -x "$c" ] && [ -x "$(dirname "$c")/fendrill-bare-window" ] && { echo "$c"; return; }
   done
+  return 0
 }

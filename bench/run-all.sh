@@ -31,9 +31,9 @@
 #                        from beside fendrill-first-paint)
 #
 # Needs GNU coreutils, GNU time (/usr/bin/time, package `time`) for memory,
-# about 3 times the source size free on the disk and twice on the tmpfs. The
-# XFS case runs only as root with mkfs.xfs (package `xfsprogs`) and a loop
-# device. Caches are not dropped: every figure is warm-cache, the same for
+# about 4 times the source size free on the disk and twice on the tmpfs. The
+# XFS and btrfs cases run only as root with mkfs.xfs and mkfs.btrfs (packages
+# `xfsprogs`, `btrfs-progs`) and a loop device. Caches are not dropped: every figure is warm-cache, the same for
 # Fendrill and its peer. Other work on the machine shows as spread; the
 # merges across file systems and onto an existing file are the most
 # sensitive to it: compare the quiet and the loaded table.
@@ -61,7 +61,7 @@ HAVE_SHM=0
 D=$(mktemp -d "$DISK/fendrill-bench.XXXXXX")
 S=""
 [ "$HAVE_SHM" = 1 ] && S=$(mktemp -d "$SHM/fendrill-bench.XXXXXX")
-XFS_MNT=""
+MOUNTS=()
 LOAD_PIDS=()
 XVFB_PID=""
 cleanup() {
@@ -69,7 +69,8 @@ cleanup() {
   [ -z "$XVFB_PID" ] || { kill "$XVFB_PID" 2>/dev/null; wait "$XVFB_PID" 2>/dev/null; } || true
   rm -rf "$D"
   [ -n "$S" ] && rm -rf "$S"
-  if [ -n "$XFS_MNT" ]; then umount "$XFS_MNT" 2>/dev/null || true; rm -rf "$XFS_MNT" "$XFS_MNT.img"; fi
+  local m
+  for m in "${MOUNTS[@]}"; do umount "$m" 2>/dev/null || true; rm -rf "$m" "$m.img"; done
 }
 # The loaded run's other work: busy loops on LOAD_JOBS cores, as a parallel
 # build keeps them, and one writer that keeps the disk's write-back busy.
@@ -434,34 +435,56 @@ else
 fi
 rm -rf "$CSET" "$CSET.names" "$D/out.bin" "$D/gnu"
 
-# ---------------------------------------------------------------- XFS
-xfs_reason=""
-if [ "$(id -u)" -ne 0 ]; then xfs_reason="not root"
-elif ! command -v mkfs.xfs >/dev/null; then xfs_reason="no mkfs.xfs (package xfsprogs)"
-elif ! [ -e /dev/loop-control ]; then xfs_reason="no loop device"
-fi
-if [ -z "$xfs_reason" ]; then
-  XFS_MNT=$D.xfs
-  mkdir -p "$XFS_MNT"
-  truncate -s $(( 3 * TOTAL + (512 << 20) )) "$XFS_MNT.img"
-  if mkfs.xfs -q "$XFS_MNT.img" && mount -o loop "$XFS_MNT.img" "$XFS_MNT"; then
-    cp "$SRC" "$XFS_MNT/data.bin"
-    XSRC=$XFS_MNT/data.bin
-    x_split_prep() { rm -rf "$XSRC子文件" "$XFS_MNT/gnu"; mkdir -p "$XFS_MNT/gnu"; }
-    x_ours_split() { x "$CLI" split --quiet "$XSRC" "$PIECE"; }
-    x_gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$XSRC" "$XFS_MNT/gnu/data.bin."; }
-    x_split_check() { cmp -s <(cat "$XSRC子文件"/data.bin.[0-9]*) "$XSRC"; }
-    PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
-    pair "XFS: split into ${PIECE} pieces vs GNU split" "<= 1.0" x_split_prep x_ours_split x_gnu_split x_split_check
-    rm -rf "$XFS_MNT/gnu" "$XSRC子文件"
-    make_set "$XSRC" "$XFS_MNT/s10" data.bin 10
-    merge_case "XFS: merge 10 pieces vs cat" "<= 1.0" "$XFS_MNT/s10" "$XFS_MNT/out.bin"
-  else
-    xfs_reason="the image could not be made or mounted"
+# ---------------------------------------------------------------- XFS and btrfs
+# File systems that share blocks: a copy in the kernel at block-aligned
+# offsets shares the source's blocks instead of writing them, for Fendrill
+# and for its peers alike. The ten-piece set of GNU split (pieces of a tenth,
+# not block-aligned) cannot share; a set Fendrill cut in whole megabytes can.
+shared_blocks_fs() {  # LABEL MKFS PACKAGE
+  local label=$1 mkfs=$2 package=$3 reason="" mnt
+  if [ "$(id -u)" -ne 0 ]; then reason="not root"
+  elif ! command -v "$mkfs" >/dev/null; then reason="no $mkfs (package $package)"
+  elif ! [ -e /dev/loop-control ]; then reason="no loop device"
   fi
-fi
-[ -z "$xfs_reason" ] || absent "XFS image" "<= 1.0" "$xfs_reason"
-if [ -n "$XFS_MNT" ]; then umount "$XFS_MNT" 2>/dev/null || true; rm -rf "$XFS_MNT" "$XFS_MNT.img"; XFS_MNT=""; fi
+  if [ -z "$reason" ] && selected "$label: split into pieces vs GNU split" "$label: merge 10 pieces vs cat" \
+                                 "$label: merge pieces without a checksum file vs cat"; then
+    mnt=$D.$mkfs
+    mkdir -p "$mnt"
+    truncate -s $(( 3 * TOTAL + (1024 << 20) )) "$mnt.img"
+    if "$mkfs" -q "$mnt.img" >/dev/null 2>&1 && mount -o loop "$mnt.img" "$mnt"; then
+      MOUNTS+=("$mnt")
+      cp "$SRC" "$mnt/data.bin"
+      XMNT=$mnt XSRC=$mnt/data.bin
+      x_split_prep() { rm -rf "$XSRC子文件" "$XMNT/gnu"; mkdir -p "$XMNT/gnu"; }
+      x_ours_split() { x "$CLI" split --quiet "$XSRC" "$PIECE"; }
+      x_ours_split_nosum() { x "$CLI" split --quiet --no-checksum "$XSRC" "$PIECE"; }
+      x_gnu_split() { x split -b "$GNU_PIECE" -a 3 --numeric-suffixes=1 "$XSRC" "$XMNT/gnu/data.bin."; }
+      x_split_check() { cmp -s <(cat "$XSRC子文件"/data.bin.[0-9]*) "$XSRC"; }
+      PIECE=$(( MB < 1024 ? (MB + 9) / 10 : 100 ))MB GNU_PIECE=${PIECE%B}
+      NOTE="the checksum reads every byte, where the pieces share blocks" \
+        pair "$label: split into ${PIECE} pieces vs GNU split" "<= 1.0" x_split_prep x_ours_split x_gnu_split x_split_check
+      [ "$HAS_NO_CHECKSUM" = 0 ] ||
+        pair "$label: split into ${PIECE} pieces, --no-checksum vs GNU split" "<= 1.0" x_split_prep x_ours_split_nosum x_gnu_split x_split_check
+      rm -rf "$XMNT/gnu" "$XSRC子文件"
+      make_set "$XSRC" "$XMNT/s10" data.bin 10
+      merge_case "$label: merge 10 pieces vs cat" "<= 1.1" "$XMNT/s10" "$XMNT/out.bin"
+      rm -rf "$XMNT/s10" "$XMNT/s10.names" "$XMNT/out.bin"
+      # Fendrill's own set without a checksum file, whole megabytes a piece.
+      "$CLI" split --quiet --no-checksum "$XSRC" "$PIECE" >/dev/null
+      mv "$XSRC子文件" "$XMNT/own"
+      ls "$XMNT/own" | grep -E '^data\.bin\.[0-9]+$' | sort -t. -k3,3n > "$XMNT/own.names"
+      merge_case "$label: merge ${PIECE} pieces without a checksum file vs cat" "<= 1.1" "$XMNT/own" "$XMNT/out.bin"
+      umount "$mnt" 2>/dev/null || true
+      unset 'MOUNTS[-1]'
+    else
+      reason="the image could not be made or mounted"
+    fi
+    rm -rf "$mnt" "$mnt.img"
+  fi
+  [ -z "$reason" ] || absent "$label image" "<= 1.0" "$reason"
+}
+shared_blocks_fs XFS mkfs.xfs xfsprogs
+shared_blocks_fs btrfs mkfs.btrfs btrfs-progs
 }
 
 # ---------------------------------------------------------------- the tables

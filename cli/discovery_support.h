@@ -6,7 +6,7 @@
 #include "error_report.h"
 #include "terminal_prompter.h"
 #include "merge.h"
-#include "posix/posix_file_service.h"
+#include "native_file_service.h"
 #include "verify.h"
 
 namespace fendrill::cli {

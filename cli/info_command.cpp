@@ -32,7 +32,7 @@ int RunInfo(int argc, char** argv) {
   auto line = ParseCommandLine(argc, argv, kInfoSyntax, status);
   if (!line) return status;
 
-  PosixFileService files;
+  NativeFileService files;
   DiscoveryReporter reporter;
   PrintingSink sink;
   const StopOnSignals signals;

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <string>
+#include <vector>
 
 #include "command_line.h"
 #include "error_report.h"
@@ -11,6 +12,9 @@
 #include "terminal_text.h"
 #include "cli_texts.h"
 #include "commands.h"
+#if defined(_WIN32)
+#include "win32/wide_text.h"
+#endif
 
 #ifndef FENDRILL_VERSION
 #error "fendrill-cli is built with FENDRILL_VERSION, the project's version"
@@ -71,7 +75,9 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
 #ifdef SIGXFSZ
   // Past a file size limit (ulimit -f) a write fails with EFBIG, reported
   // and cleaned up like any file error, instead of the signal killing the
@@ -85,3 +91,20 @@ int main(int argc, char** argv) {
   cli::SetUpLocale();
   return cli::FinishStandardOutput(Run(argc, argv));
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The arguments as the system has them, in UTF-16, made UTF-8 for the rest:
+// the narrow ones would pass through the ANSI code page and lose names.
+int wmain(int argc, wchar_t** wargv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.push_back(fendrill::win32::Utf8FromWide(wargv[i]));
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return Main(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return Main(argc, argv); }
+#endif

@@ -8,7 +8,9 @@
 #include "stdout_log.h"
 #include "stop_signals.h"
 #include "terminal_prompter.h"
+#include "terminal_text.h"
 #include "cli_texts.h"
+#include "engine_texts.h"
 #include "commands.h"
 #include "discovery_support.h"
 #include "paths.h"
@@ -33,7 +35,7 @@ int RunMerge(int argc, char** argv) {
   const std::optional<std::string> output = line->Value("--output");
   const bool toStandardOutput = output && *output == "-";
 
-  PosixFileService files;
+  NativeFileService files;
   TerminalProgress progress(!quiet);
   ProgressOnDisplay shown(progress);
   TerminalPrompter prompter(yes, &progress);
@@ -81,7 +83,11 @@ int RunMerge(int argc, char** argv) {
         .log = log,
         .stop = &signals.signal(),
     });
-    return TellHeldOutcomeOnFailure(prompter, OutcomeStatus(outcome));
+    const int status = TellHeldOutcomeOnFailure(prompter, OutcomeStatus(outcome));
+    // A set without a checksum file is joined on its structure alone: say so
+    // after the outcome, where a script's output stays clean.
+    if (status == kExitOk && !outcome.checked && !quiet) PrintErr(std::string(texts::kMergeUnchecked) + "\n");
+    return status;
   });
 }
 

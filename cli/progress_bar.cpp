@@ -1,13 +1,11 @@
 #include "progress_bar.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
 #include "cli_texts.h"
+#include "terminal.h"
 #include "terminal_text.h"
 
 namespace fendrill::cli {
@@ -40,11 +38,6 @@ std::string Duration(double seconds) {
   return out;
 }
 
-std::size_t TerminalColumns() {
-  struct winsize ws {};
-  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-  return 80;
-}
 
 }  // namespace
 
@@ -98,7 +91,7 @@ std::string TerminalProgress::Line(const std::string& text, std::uint64_t done, 
   return line + right;
 }
 
-TerminalProgress::TerminalProgress(bool enabled) : enabled_(enabled && ::isatty(STDERR_FILENO)) {}
+TerminalProgress::TerminalProgress(bool enabled) : enabled_(enabled && IsTerminal(2)) {}
 
 void TerminalProgress::Show() {
   shown_ = true;
@@ -108,8 +101,7 @@ void TerminalProgress::Show() {
 
 void TerminalProgress::Clear() {
   if (enabled_ && drawn_) {
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
+    ClearTerminalLine();
   }
   drawn_ = false;
 }
@@ -136,9 +128,7 @@ void TerminalProgress::Draw(bool force) {
   if (!force && drawn_ && now - lastDraw_ < kRedrawEvery) return;
   lastDraw_ = now;
   const double seconds = std::chrono::duration<double>(now - started_).count();
-  const std::string line = ForTerminal(Line(text_, done_, total_, seconds, TerminalColumns()));
-  std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
-  std::fflush(stderr);
+  DrawTerminalLine(Line(text_, done_, total_, seconds, TerminalColumns()));
   drawn_ = true;
 }
 

@@ -15,7 +15,7 @@
 #include "cli_texts.h"
 #include "commands.h"
 #include "paths.h"
-#include "posix/posix_file_service.h"
+#include "native_file_service.h"
 #include "split.h"
 #include "standard_streams.h"
 
@@ -81,7 +81,9 @@ int RunSplit(int argc, char** argv) {
     ReportUsageError(std::string(texts::kCliNameNotForFile));
     return kExitUsage;
   }
-  if (name && (name->empty() || name->find('/') != std::string::npos || *name == "." || *name == "..")) {
+  // A title is one name: no separator of the platform's (on Windows '\' too).
+  if (name && (name->empty() || std::any_of(name->begin(), name->end(), IsPathSeparator) || *name == "." ||
+               *name == "..")) {
     ReportUsageError(std::string(texts::kCliBadStreamName) + *name);
     return kExitUsage;
   }
@@ -96,10 +98,10 @@ int RunSplit(int argc, char** argv) {
     recovery = *parsed;
   }
 
-  PosixFileService files;
+  NativeFileService files;
   if (!outputFolder.empty() && !files.IsFolder(outputFolder)) {
     // Missing, or a file: say which, as an open would.
-    ReportFileError(FileError(AbsolutePath(outputFolder), files.Exists(outputFolder) ? ENOTDIR : ENOENT));
+    ReportFileError(FileError(AbsolutePath(outputFolder), files.Exists(outputFolder) ? FileFault::NotFolder : FileFault::NotFound));
     return kExitFileError;
   }
   std::unique_ptr<OpenFile> input;

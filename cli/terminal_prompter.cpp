@@ -1,13 +1,7 @@
 #include "terminal_prompter.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-
 #include "error_report.h"
-#include "stop_signals.h"
+#include "terminal.h"
 #include "terminal_text.h"
 
 namespace fendrill::cli {
@@ -31,27 +25,18 @@ void TerminalPrompter::Inform(const std::string& text, const std::string&) {
 bool TerminalPrompter::AskOkCancel(const std::string& text, const std::string&) {
   ClearBar();
   if (assumeYes_) return true;
-  if (!::isatty(STDIN_FILENO)) {
+  if (!IsTerminal(0)) {
     PrintErr(EscapeForTerminal(text) + " [y/N] n\n");
     return false;
   }
   PrintErr(EscapeForTerminal(text) + " [y/N] ");
-  // Read the descriptor itself: a stop signal ends the wait, and the
-  // question then counts as answered with no.
-  std::string answer;
-  for (;;) {
-    char c = 0;
-    const bool ready = WaitForDescriptor(STDIN_FILENO, POLLIN);
-    const ssize_t n = ready ? ::read(STDIN_FILENO, &c, 1) : -1;
-    if (!ready || (n < 0 && errno == EINTR)) {
-      PrintErr("\n");
-      return false;
-    }
-    if (n <= 0 || c == '\n') break;
-    answer += c;
+  // A stop while it waits counts as no.
+  const std::optional<std::string> answer = ReadAnswerLine();
+  if (!answer) {
+    PrintErr("\n");
+    return false;
   }
-  // The locale's own yes: 是 as well as y in zh_CN.
-  return ::rpmatch(answer.c_str()) == 1;
+  return IsYes(*answer);
 }
 
 int TellHeldOutcomeOnFailure(const TerminalPrompter& prompter, int status) {

@@ -15,7 +15,7 @@ int RunVerify(int argc, char** argv) {
   auto line = ParseCommandLine(argc, argv, kVerifySyntax, status);
   if (!line) return status;
 
-  PosixFileService files;
+  NativeFileService files;
   DiscoveryReporter discoveryReporter;
   TerminalDiscoverySink sink;
   TerminalProgress progress(false);

@@ -18,7 +18,7 @@ std::span<char> CopyBuffer::Get(const std::string& path) {
     // on page-aligned buffers.
     const std::size_t page = MemoryPageSize();
     const std::size_t size = (std::max<std::size_t>(capacity_, 1) + page - 1) / page * page;
-    void* p = std::aligned_alloc(page, size);
+    void* p = AllocateAligned(page, size);
     if (!p) ThrowFileError(path, FileFault::NoMemory);
     data_.reset(static_cast<char*>(p));
   }

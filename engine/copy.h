@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 
+#include "aligned_memory.h"
 #include "file_service.h"
 
 namespace fendrill {
@@ -31,11 +32,8 @@ class CopyBuffer {
   bool allocated() const { return data_ != nullptr; }
 
  private:
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
   std::size_t capacity_;
-  std::unique_ptr<char, Free> data_;
+  std::unique_ptr<char, AlignedDeleter> data_;
 };
 
 // Called after every chunk with the bytes it moved. It may raise (a stop

@@ -154,7 +154,8 @@ class Folder {
   // not write. A link, a FIFO, a device or a folder is refused (NotRegular)
   // and never waited on. Never raises.
   virtual Opened OpenRead(const std::string& name) = 0;
-  // A new file `name`, never an existing file or link, open for writing with
+  // A new file `name`, never an existing file or link, open for writing (and
+  // reading, so that a second handle of it reads what is written) with
   // exactly the permission bits `mode` whatever the umask; without a mode,
   // with what the system gives a new file. Errors name `shownPath`.
   virtual std::unique_ptr<OpenFile> CreateNew(const std::string& name, const std::string& shownPath,

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "aligned_memory.h"
 #include "file_error.h"
 #include "hasher.h"
 
@@ -148,10 +149,7 @@ void HashPool::Hash(Job& job, std::span<char> buffer) {
 }
 
 void HashPool::Work() {
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char, Free> buffer;
+  std::unique_ptr<char, AlignedDeleter> buffer;
   std::unique_lock lock(mutex_);
   for (;;) {
     ++idle_;
@@ -167,7 +165,7 @@ void HashPool::Work() {
     if (!skip) {
       try {
         if (!buffer) {
-          void* p = std::aligned_alloc(4096, kHashBuffer);
+          void* p = AllocateAligned(4096, kHashBuffer);
           if (!p) ThrowFileError(job.shownPath, FileFault::NoMemory);
           buffer.reset(static_cast<char*>(p));
         }

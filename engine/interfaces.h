@@ -12,6 +12,9 @@ namespace fendrill {
 // (a window its bar by piece, a terminal its bytes).
 struct Progress {
   std::string text;          // what is being done, in the user's words
+  // The piece being written now, in the user's words, from the moment its
+  // first byte is due; empty before the first piece.
+  std::string writing;
   std::uint64_t piece = 0;   // the piece being written or just finished, from 1
   std::uint64_t pieces = 0;  // how many there will be; 0 while a stream is read
   std::uint64_t done = 0;    // bytes copied so far, never more than total

@@ -20,7 +20,7 @@ namespace fendrill {
 namespace {
 
 std::string OutputPath(const std::string& folder, const std::string& outputName) {
-  if (!outputName.empty() && outputName.front() == '/') return AbsolutePath(outputName);
+  if (IsAbsolutePath(outputName)) return AbsolutePath(outputName);
   return AbsolutePath(JoinPath(folder, outputName));
 }
 
@@ -81,6 +81,7 @@ class Merger {
     outcome_.bytesAddUp = addsUp;
     outcome_.written = copied.written;
     outcome_.outputPath = outputPath_;
+    outcome_.checked = digests_.has_value();
     return outcome_;
   }
 
@@ -348,6 +349,7 @@ class Merger {
       std::optional<std::size_t> following;
       if (digests_ && output_) following = hashes.SubmitFollowing(*output_, result.written, length, outputPath_);
       if (digests_ && !output_) hashes.Submit(piece, 0, length, piece.FullPath());
+      progress_->Writing(Text(texts::kMergeProgressPiece) + PieceName(title_, k));
       std::uint64_t copied = 0;
       const ChunkCallback onChunk = [&](std::uint64_t n) {
         progress_->Add(n);

@@ -34,6 +34,11 @@ class ProgressReporter {
     sink_.Update(now_);
     ThrowIfStopped(stop_);
   }
+  // A piece is about to be written; `text` names it.
+  void Writing(std::string text) {
+    now_.writing = std::move(text);
+    sink_.Update(now_);
+  }
   // Piece `piece` is finished; `text` says so.
   void PieceDone(std::uint64_t piece, std::string text) {
     now_.piece = piece;

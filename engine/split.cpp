@@ -165,8 +165,10 @@ class Splitter {
   // Starts piece k's digest, before its bytes are copied, and those of the
   // next pieces: a piece takes longer to hash than to copy, and the last
   // one's hash would otherwise end well after its copy. The job that follows
-  // the piece's writer is returned.
-  std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name) {
+  // the piece's writer is returned; it reads through a second handle of the
+  // piece being written, which every platform gives (a reader opened by
+  // name beside the writer is one that share modes refuse).
+  std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name, const OpenFile& part) {
     if (!hashes_) return std::nullopt;
     if (hashSource_) {
       constexpr std::uint64_t kPiecesAhead = 2;
@@ -179,7 +181,7 @@ class Splitter {
       }
       return std::nullopt;
     }
-    return hashes_->SubmitFollowing(*set_->OpenPart(name), 0, pieceSize_, set_->Shown(name));
+    return hashes_->SubmitFollowing(part, 0, pieceSize_, set_->Shown(name));
   }
 
   // The digests, once every piece is copied. They are those of the pieces
@@ -200,8 +202,9 @@ class Splitter {
     for (count_ = 1;; ++count_) {
       ThrowIfStopped(r_.stop);
       const std::string name = PieceName(title_, count_);
+      progress_->Writing(Text(texts::kSplitProgressPiece) + name);
       const std::unique_ptr<OpenFile> part = set_->Create(name);
-      const std::optional<std::size_t> following = HashPiece(count_, name);
+      const std::optional<std::size_t> following = HashPiece(count_, name, *part);
       std::uint64_t copied = 0;
       const ChunkCallback onChunk = [&](std::uint64_t n) {
         progress_->Add(n);

@@ -85,6 +85,9 @@ inline constexpr std::string_view kMergeOpenAgain = "这组子文件已不再打
 inline constexpr std::string_view kMergeProgressStart = "正在合并";
 inline constexpr std::string_view kMergeProgressPiece = "正在合并 ";
 inline constexpr std::string_view kMergeSucceeded = "合并成功";
+// After the outcome of a merge of a set that had no checksum file: in the
+// window a line of the log, in the terminal a line on standard error.
+inline constexpr std::string_view kMergeUnchecked = "这组子文件没有校验文件，合并结果未经核对。";
 inline constexpr std::string_view kMergeFailed = "合并未成功";
 // A piece whose length does not fit the set: named between the two parts.
 inline constexpr std::string_view kMergeMismatchPrefix = "子文件";

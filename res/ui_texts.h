@@ -41,6 +41,8 @@ inline constexpr std::string_view kSplitHelp =
     "2.子文件名与原文件相同，扩展名为001,002,...\n"
     "3.自合并文件扩展名为bat，可独立运行以恢复原文件";
 inline constexpr std::string_view kSplitCannotOpenSource = "无法打开文件!";
+// The memory a split copies through could not be had.
+inline constexpr std::string_view kSplitNoMemory = "没有足够的内存来进行分割操作";
 
 // Merge page.
 inline constexpr std::string_view kMergeFirstPiece = "第一个子文件";
@@ -54,6 +56,8 @@ inline constexpr std::string_view kMergeFileSize = "    文件大小";
 inline constexpr std::string_view kMergeHelp =
     "1.所有子文件存放于同一目录下，打开第一个子文件(扩展名为001)，系统   会自动找到所有子文件\n"
     "2.合并后文件存放于子文件同一目录下";
+// The memory a merge copies through could not be had.
+inline constexpr std::string_view kMergeNoMemory = "内存不足，不能进行合并操作";
 // The chooser shows only first pieces.
 inline constexpr std::string_view kMergeChooserFilter = "分割子文件(*.001)";
 

@@ -5,7 +5,8 @@
 namespace fendrill::ui {
 
 void CBoxPrompter::Notify(const std::string& text) {
-  ShowMessageBox(&m_page, text, ApplicationTitle(), BoxIcon::Exclamation);
+  // A notice holds the whole window, not only its page.
+  ShowMessageBox(&m_page, text, ApplicationTitle(), BoxIcon::Exclamation, BoxButtons::Ok, BoxHolds::TopLevel);
 }
 
 void CBoxPrompter::Inform(const std::string& text, const std::string& caption) {

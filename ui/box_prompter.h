@@ -1,5 +1,6 @@
-// Prompter carried out with message boxes owned by a page: the page waits on
-// each box; the tab strip and the other pages do not.
+// Prompter carried out with message boxes owned by a page: a notice holds the
+// whole window; an outcome or a question only the page, and the tab strip and
+// the other pages stay usable.
 #pragma once
 
 #include "interfaces.h"

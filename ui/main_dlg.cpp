@@ -26,9 +26,9 @@ void Draw3dFrame(CDC& dc, int left, int top, int right, int bottom, COLORREF top
 
 }  // namespace
 
-CMainDlg::CMainDlg() : CMainDlg(m_posixFiles) {}
+CMainDlg::CMainDlg() : CMainDlg(m_systemFiles) {}
 
-// m_posixFiles is made before m_files binds to it and the pages use it.
+// m_systemFiles is made before m_files binds to it and the pages use it.
 CMainDlg::CMainDlg(FileService& files)
     : CCaptionWindow(kMain),
       m_files(files),
@@ -60,6 +60,8 @@ bool CMainDlg::OnInitDialog() {
   m_runner.SetBusyItems(std::move(busy));
   // While an operation's box is up: everything but the two pages that run one.
   m_runner.SetPassiveItems({{this, main::kTabStrip}, {&m_logPage}, {&m_aboutPage}});
+  m_runner.SetOperationPage(&m_splitPage, split::kStart);
+  m_runner.SetOperationPage(&m_mergePage, merge::kStart);
 
   // The caption strip is painted: zones that take no input give its two
   // parts their names.

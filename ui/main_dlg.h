@@ -11,7 +11,7 @@
 #include "caption_window.h"
 #include "dc.h"
 #include "file_service.h"
-#include "posix/posix_file_service.h"
+#include "native_file_service.h"
 #include "log_page.h"
 #include "merge_page.h"
 #include "operation_runner.h"
@@ -68,7 +68,7 @@ class CMainDlg : public CCaptionWindow {
   void LoadCaptionPicture();
 
   bool m_bPagesReady = false;
-  PosixFileService m_posixFiles;
+  NativeFileService m_systemFiles;
   FileService& m_files;
   // Before the pages, which are handed both.
   CLogPage m_logPage;

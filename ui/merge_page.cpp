@@ -9,6 +9,25 @@ namespace fendrill::ui {
 
 using namespace layouts;
 
+namespace {
+
+// Passes records on to the log, noting the time text of the last.
+class CRecordWatch : public OperationLog {
+ public:
+  explicit CRecordWatch(OperationLog& log) : m_log(log) {}
+  void Append(const std::string& timeText, const std::string& description) override {
+    m_lastTime = timeText;
+    m_log.Append(timeText, description);
+  }
+  const std::optional<std::string>& LastTime() const { return m_lastTime; }
+
+ private:
+  OperationLog& m_log;
+  std::optional<std::string> m_lastTime;
+};
+
+}  // namespace
+
 CMergePage::CMergePage(FileService& files, OperationLog& log, COperationRunner& runner)
     : CLayoutDialog(kMerge), m_files(files), m_log(log), m_runner(runner) {}
 
@@ -91,23 +110,33 @@ void CMergePage::OnStartMerge() {
   // Read on the window's thread; the worker touches no control.
   const std::string outputName = GetItemText(merge::kMergedName);
 
-  const OperationOutcome outcome =
-      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
-        MergeRequest request{
-            .files = m_files,
-            .set = *m_set,
-            .outputName = outputName,
-            .firstPiece = m_fileFirstPiece.get(),
-            .progress = sinks.progress,
-            .reporter = sinks.reporter,
-            .log = sinks.log,
-            .stop = sinks.stop,
-            .askBeforeRepair = true,
-        };
-        return static_cast<OperationOutcome>(MergePieces(request));
-      });
-  if (outcome == OperationOutcome::Refused) {
-    if (outcome.refusal == Refusal::EmptyName) GotoDlgCtrl(merge::kMergedName);
+  // The merge's record, as the log was given it; a set joined without a
+  // checksum file gets a line of its own after it, at the same time.
+  CRecordWatch record(m_log);
+  bool unchecked = false;
+  const std::optional<OperationOutcome> outcome = UnlessOutOfMemory(m_prompter, texts::kMergeNoMemory, [&] {
+    return m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, record, [&](const EngineSinks& sinks) {
+      MergeRequest request{
+          .files = m_files,
+          .set = *m_set,
+          .outputName = outputName,
+          .firstPiece = m_fileFirstPiece.get(),
+          .progress = sinks.progress,
+          .reporter = sinks.reporter,
+          .log = sinks.log,
+          .stop = sinks.stop,
+          // Asked first: the user sees which pieces would be rebuilt.
+          .askBeforeRepair = true,
+      };
+      const MergeOutcome merged = MergePieces(request);
+      unchecked = merged.kind == OperationOutcome::Finished && merged.bytesAddUp && !merged.checked;
+      return static_cast<OperationOutcome>(merged);
+    });
+  });
+  if (unchecked && record.LastTime()) m_log.Append(*record.LastTime(), std::string(texts::kMergeUnchecked));
+  if (!outcome) return;
+  if (*outcome == OperationOutcome::Refused) {
+    if (outcome->refusal == Refusal::EmptyName) GotoDlgCtrl(merge::kMergedName);
     return;
   }
   m_fileFirstPiece.reset();

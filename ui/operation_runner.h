@@ -13,6 +13,7 @@
 #include "progress_display.h"
 #include "wording.h"
 #include "layout_dialog.h"
+#include "message_box.h"
 #include "progress_dlg.h"
 #include "stop.h"
 #include "worker_thread.h"
@@ -58,6 +59,9 @@ class COperationRunner {
   // run nothing (`passive`) are usable meanwhile, as the box holds only its
   // own page.
   void SetPassiveItems(std::vector<CBusyItem> passive) { m_passiveItems = std::move(passive); }
+  // The pages that run operations, each with its start button: while one's
+  // outcome or question is up, the others are usable but start nothing.
+  void SetOperationPage(CLayoutDialog* page, int startId) { m_operationPages.push_back({page, startId}); }
 
   using Work = std::function<OperationOutcome(const WorkerSinks&)>;
   using EngineWork = std::function<OperationOutcome(const EngineSinks&)>;
@@ -77,14 +81,16 @@ class COperationRunner {
   void RequestStop() { m_stop.Request(); }
   // Asks the user whether to stop the running operation, in a box over
   // `owner`, and requests the stop on 确定. False when nothing runs, when the
-  // question is already up, once the operation is telling its outcome, or
-  // on 取消.
+  // question is already up, once the operation is telling its outcome, on
+  // 取消, and when the work ended while the question was up (it is then
+  // taken down, unanswered).
   bool AskToStop(CLayoutDialog* owner);
   // Runs `f` once the running operation has ended and its last box is gone.
   void WhenEnded(std::function<void()> f) { m_whenEnded = std::move(f); }
   void LiftForBox(bool up);
-  // The operation's notices and outcome are being told.
-  void Concluding() { m_bConcluding = true; }
+  // The operation's notices and outcome are being told; a stop question
+  // still up is taken down.
+  void Concluding();
   bool StopRequested() const { return m_stop.Requested(); }
 
   // How often, at most, the progress window is painted during a run.
@@ -95,9 +101,18 @@ class COperationRunner {
 
   std::vector<CBusyItem> m_busyItems;
   std::vector<CBusyItem> m_passiveItems;
+  struct COperationPage {
+    CLayoutDialog* dialog;
+    int startId;
+    bool startWasEnabled = false;
+  };
+  std::vector<COperationPage> m_operationPages;
+  // The page whose operation runs.
+  CLayoutDialog* m_pRunningPage = nullptr;
   CSavedFocus m_focusBefore;
   bool m_bRunning = false;
-  bool m_bAsking = false;
+  // The stop question, while it is up.
+  CBoxTicket* m_pStopQuestion = nullptr;
   // The operation has reached its notices and outcome: what it wrote stays,
   // and there is nothing left to stop.
   bool m_bConcluding = false;

@@ -1,7 +1,6 @@
 #include "split_page.h"
 
 #include <cerrno>
-#include <charconv>
 
 #include "file_chooser.h"
 #include "handler.h"
@@ -13,17 +12,6 @@
 namespace fendrill::ui {
 
 using namespace layouts;
-
-namespace {
-
-// A field that holds a decimal number we wrote; anything else reads as 0.
-std::uint64_t ReadUnsignedField(const std::string& text) {
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() ? value : 0;
-}
-
-}  // namespace
 
 CSplitPage::CSplitPage(FileService& files, OperationLog& log, COperationRunner& runner)
     : CLayoutDialog(kSplit), m_files(files), m_log(log), m_runner(runner) {}
@@ -85,24 +73,24 @@ void CSplitPage::ChooseSource(const std::string& path) {
     return;
   }
   SetItemText(split::kPath, m_fileSource->FullPath());
-  SetItemText(split::kSourceSize, std::to_string(m_fileSource->Length() >> 10));
+  m_nShownSourceBytes = m_fileSource->Length();
+  SetItemText(split::kSourceSize, std::to_string(m_nShownSourceBytes >> 10));
   EnableItem(split::kStart, true);
   GotoDlgCtrl(split::kPieceSize);
 }
 
 void CSplitPage::OnPieceSizeChanged() {
-  std::uint32_t v = ReadPieceSizeField(GetItemText(split::kPieceSize));
-  if (v == 0) SetItemText(split::kExpectedCount, "0");
-  // The expectation works on whole KB, in the field's own 32-bit arithmetic.
-  switch (GetCurSel(split::kUnit)) {
-    case kUnitMB: v = v * 1024u; break;
-    case kUnitByte: v = v >> 10; break;
-    default: break;
+  const std::uint32_t v = ReadPieceSizeField(GetItemText(split::kPieceSize));
+  const std::uint64_t pieceSize = PieceSizeBytes(v, GetCurSel(split::kUnit));
+  if (pieceSize == 0) {
+    SetItemText(split::kExpectedCount, "0");
+    return;
   }
-  if (v == 0) return;
-  const std::uint64_t s = ReadUnsignedField(GetItemText(split::kSourceSize));
-  const std::uint64_t count = s % v == 0 ? s / v : s / v + 1;
-  SetItemText(split::kExpectedCount, std::to_string(count));
+  // The number the split writes: one piece per whole piece size, and the
+  // short (or empty) last one. Worked out on the source's bytes as shown in
+  // the size field, so that every unit, BYTE too, gives the real count.
+  const std::uint64_t s = m_nShownSourceBytes;
+  SetItemText(split::kExpectedCount, std::to_string(s == 0 ? 0 : s / pieceSize + 1));
 }
 
 void CSplitPage::OnStartSplit() {
@@ -112,29 +100,31 @@ void CSplitPage::OnStartSplit() {
   const std::uint32_t sizeValue = ReadPieceSizeField(GetItemText(split::kPieceSize));
   const int unit = GetCurSel(split::kUnit);
 
-  const OperationOutcome outcome =
-      m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
-        SplitRequest request{
-            .files = m_files,
-            .source = *m_fileSource,
-            .sourceName = m_strSourceName,
-            .pieceSize = PieceSizeBytes(sizeValue, unit),
-            .createBatch = m_bCreateBatch,
-            // One recovery piece: any one lost or damaged piece comes back.
-            .recovery = m_bCreateRecovery ? RecoveryRequest{RecoveryRequest::Pieces, 1} : RecoveryRequest{},
-            .progress = sinks.progress,
-            .reporter = sinks.reporter,
-            .log = sinks.log,
-            .stop = sinks.stop,
-        };
-        return static_cast<OperationOutcome>(SplitFile(request));
-      });
-  if (outcome != OperationOutcome::Finished) return;
+  const std::optional<OperationOutcome> outcome = UnlessOutOfMemory(m_prompter, texts::kSplitNoMemory, [&] {
+    return m_runner.RunShowing(m_progress, m_bShowProgress, m_prompter, m_log, [&](const EngineSinks& sinks) {
+      SplitRequest request{
+          .files = m_files,
+          .source = *m_fileSource,
+          .sourceName = m_strSourceName,
+          .pieceSize = PieceSizeBytes(sizeValue, unit),
+          .createBatch = m_bCreateBatch,
+          // One recovery piece: any one lost or damaged piece comes back.
+          .recovery = m_bCreateRecovery ? RecoveryRequest{RecoveryRequest::Pieces, 1} : RecoveryRequest{},
+          .progress = sinks.progress,
+          .reporter = sinks.reporter,
+          .log = sinks.log,
+          .stop = sinks.stop,
+      };
+      return static_cast<OperationOutcome>(SplitFile(request));
+    });
+  });
+  if (!outcome || *outcome != OperationOutcome::Finished) return;
 
   // The split is done with the source: let it go.
   m_fileSource.reset();
   SetItemText(split::kPath, "");
   SetItemText(split::kSourceSize, "0");
+  m_nShownSourceBytes = 0;
   SetItemText(split::kPieceSize, "0");
   SetItemText(split::kExpectedCount, "0");
   EnableItem(split::kStart, false);

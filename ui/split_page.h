@@ -2,6 +2,7 @@
 // pieces to expect, and cut the file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,8 @@ class CSplitPage : public CLayoutDialog {
   bool m_bShowProgress = true;
   std::unique_ptr<OpenFile> m_fileSource;
   std::string m_strSourceName;
+  // The length of the source whose size the page shows, in bytes; 0 with none.
+  std::uint64_t m_nShownSourceBytes = 0;
   CProgressDlg m_progress;
   CBoxPrompter m_prompter{*this};
 };

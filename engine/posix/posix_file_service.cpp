@@ -373,7 +373,9 @@ class PosixFolder final : public Folder {
   std::unique_ptr<OpenFile> CreateNew(const std::string& name, const std::string& shownPath,
                                       std::optional<unsigned> mode) override {
     const mode_t bits = static_cast<mode_t>(mode ? *mode & 0777 : 0666);
-    const int fd = ::openat(fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
+    // Readable too: a second handle of it reads what was written (a hash
+    // that follows the writer).
+    const int fd = ::openat(fd_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
     if (fd < 0) Fail(shownPath);
     // The umask only narrows the bits at creation; set them exactly.
     if (mode && ::fchmod(fd, bits) != 0) {

@@ -7,13 +7,9 @@
 #include <string>
 #include <string_view>
 
-#if __has_include("charset.h")
 #include "charset.h"
-#endif
 
 namespace fendrill {
-
-std::optional<std::string> Convert(std::string_view in, const char* to, const char* from);
 
 namespace {
 

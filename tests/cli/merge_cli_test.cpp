@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <ostream>
@@ -67,7 +66,39 @@ TEST(CliMerge, JoinsUnderTheProposedNameAndPrintsTheOutcomeAndRecord) {
   EXPECT_TRUE(ReadFile(dir / "报告.doc") == joined);
   EXPECT_EQ(r.out.rfind("合并成功\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\t合并a.001等文件\t生成文件" + dir / "报告.doc" + "\n"), std::string::npos);
-  EXPECT_EQ(r.err, "");
+  // The set has no checksum file: the result could not be checked.
+  EXPECT_EQ(r.err, "这组子文件没有校验文件，合并结果未经核对。\n");
+}
+
+// Only a set without a checksum file is joined unchecked, and only then is
+// the user told, after the outcome; --quiet keeps a success silent.
+TEST(CliMerge, SaysAfterTheOutcomeWhenTheSetHadNoChecksumFileToCheckItBy) {
+  const struct Case {
+    const char* name;
+    bool checksum;
+    bool quiet;
+    const char* err;
+  } cases[] = {
+      {"with a checksum file", true, false, ""},
+      {"without one", false, false, "这组子文件没有校验文件，合并结果未经核对。\n"},
+      {"without one, quiet", false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string source = PatternBytes(5000, 3);
+    WriteFile(dir / "f.bin", source);
+    std::vector<std::string> split = {"split", "--quiet", dir / "f.bin", "1000"};
+    if (!c.checksum) split.insert(split.begin() + 1, "--no-checksum");
+    ASSERT_EQ(Cli(split).status, 0);
+    std::vector<std::string> merge = {"merge", "-o", dir / "joined", dir / "f.bin子文件/f.bin.001"};
+    if (c.quiet) merge.insert(merge.begin() + 1, "--quiet");
+    const Result r = Cli(merge);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ReadFile(dir / "joined") == source);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out.empty(), c.quiet) << r.out;
+  }
 }
 
 TEST(CliMerge, WithoutANameTheOutputIsThePieceTitle) {
@@ -111,7 +142,7 @@ TEST(CliMerge, DamagedSetIsRefused) {
   Result r = Cli({"merge", "--quiet", "-o", "out", dir / "a.001"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("子文件a.002的大小与这组子文件不符"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "out"));
+  EXPECT_FALSE(fs::exists(PathOf(dir / "out")));
 }
 
 TEST(CliMerge, FileErrorsAndUsageErrors) {
@@ -144,9 +175,12 @@ void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by 
 class CliPeers : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(CliPeers, SetsCutByEitherToolComeBackByteIdentical) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "GNU split runs on Linux only; the Linux suite holds the program against it";
+#endif
   TempDir dir;
   const std::string source = PatternBytes(GetParam().size, 11);
-  fs::create_directory(dir / "gnu");
+  fs::create_directory(PathOf(dir / "gnu"));
   WriteFile(dir / "gnu/file.bin", source);
   WriteFile(dir / "file.bin", source);
 

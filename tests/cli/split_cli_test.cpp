@@ -8,6 +8,7 @@
 namespace fendrill {
 namespace {
 
+using test::PathOf;
 using test::ListFolder;
 using test::PatternBytes;
 using test::ReadFile;
@@ -48,12 +49,12 @@ TEST_F(SplitCliTest, SizesTakeTheirUnitInAnySpelling) {
     SCOPED_TRACE(c.size);
     // Big enough for a megabyte piece, small enough for fewer than 1000.
     const std::uint64_t size = c.pieceBytes * 3 + 10;
-    std::filesystem::remove_all(dir / "s.bin子文件");
+    std::filesystem::remove_all(PathOf(dir / "s.bin子文件"));
     WriteFile(dir / "s.bin", PatternBytes(size));
     auto r = RunCli({"split", dir / "s.bin", c.size});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(std::filesystem::file_size(dir / "s.bin子文件/s.bin.001"), c.pieceBytes);
-    EXPECT_EQ(std::filesystem::file_size(dir / "s.bin子文件/s.bin.004"), 10u);
+    EXPECT_EQ(std::filesystem::file_size(PathOf(dir / "s.bin子文件/s.bin.001")), c.pieceBytes);
+    EXPECT_EQ(std::filesystem::file_size(PathOf(dir / "s.bin子文件/s.bin.004")), 10u);
     EXPECT_NE(r.out.find("生成子文件4个"), std::string::npos) << r.out;
   }
 }
@@ -88,8 +89,8 @@ TEST_F(SplitCliTest, ExitStatusesTellRefusalsUsageAndFileErrorsApart) {
     EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_FALSE(std::filesystem::exists(dir / "ten.bin子文件"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "big.bin子文件"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(dir / "ten.bin子文件")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(dir / "big.bin子文件")));
 }
 
 TEST_F(SplitCliTest, AFileInTheWayIsTheFileLayersErrorWithPathAndReason) {
@@ -109,6 +110,17 @@ TEST_F(SplitCliTest, HelpExplainsTheCommands) {
   for (const char* word : {"--batch", "--quiet", "KB", "MB", "BYTE", "FILE.001"})
     EXPECT_NE(split.out.find(word), std::string::npos) << word;
 }
+
+#if defined(_WIN32)
+// On Windows a backslash separates folders too: a stream's title with one
+// would put the set somewhere else.
+TEST_F(SplitCliTest, AStreamTitleWithABackslashIsRefusedAsAUsageError) {
+  auto r = RunCli({"split", "--name=x\\y", "-", "1KB"}, "data", dir.path().string());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("x\\y"), std::string::npos) << r.err;
+  EXPECT_TRUE(ListFolder(dir.path().string()).empty());
+}
+#endif
 
 }  // namespace
 }  // namespace fendrill

@@ -1,6 +1,10 @@
 #include "copy.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,9 @@ struct Files {
 };
 
 TEST(Copy, TheKernelCopyTakesNoBufferAndStopsAtTheKnownLength) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no kernel copy between two open handles; every copy there takes the buffer";
+#endif
   Files f;
   CopyBuffer buffer;
   std::uint64_t reported = 0;
@@ -53,7 +60,14 @@ TEST(Copy, WithoutDescriptorsTheBufferIsPageAlignedAndTheBytesArrive) {
   EXPECT_EQ(reported, f.bytes.size());
   ASSERT_TRUE(buffer.allocated());
   const auto address = reinterpret_cast<std::uintptr_t>(buffer.Get("x").data());
-  EXPECT_EQ(address % static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)), 0u);
+#if defined(_WIN32)
+  SYSTEM_INFO system{};
+  ::GetSystemInfo(&system);
+  const std::uintptr_t page = system.dwPageSize;
+#else
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+#endif
+  EXPECT_EQ(address % page, 0u);
   EXPECT_EQ(buffer.Get("x").size(), kCopyBufferSize);
 }
 

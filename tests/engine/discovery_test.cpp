@@ -24,7 +24,7 @@ struct SinkRecorder : DiscoverySink {
 };
 
 struct Discovery {
-  PosixFileService files;
+  NativeFileService files;
   Recorder recorder;
   SinkRecorder sink;
   std::unique_ptr<OpenFile>& firstPiece = sink.firstPiece;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   TempDir dir;
   WriteFile(dir / "a.001", "x");
-  fs::create_directory(dir / "a.002");
+  fs::create_directory(PathOf(dir / "a.002"));
   Discovery d;
   auto info = d.Run(dir / "a.001");
   ASSERT_TRUE(info);
@@ -182,7 +182,7 @@ TEST(Discovery, PieceHeldByAnotherIsMeasuredWithoutOpeningIt) {
   WriteFile(dir / "a.002", PatternBytes(10, 2));
   WriteFile(dir / "a.003", PatternBytes(5, 3));
   WriteFile(dir / "a.duv", "a.txt");
-  PosixFileService other;
+  NativeFileService other;
   auto held = other.OpenReadExclusive(dir / "a.003");
   ASSERT_TRUE(held);
 
@@ -198,7 +198,7 @@ TEST(Discovery, PieceHeldByAnotherIsMeasuredWithoutOpeningIt) {
 TEST(Discovery, AFailedOpenCarriesThePathAndTheReason) {
   TempDir dir;
   SinkRecorder sink;
-  PosixFileService files;
+  NativeFileService files;
   Recorder recorder;
   EXPECT_FALSE(DiscoverPieceSet({.files = files, .chosenPath = dir / "missing.001", .reporter = recorder, .sink = sink}));
   // Reported once, as one value that carries the name, the path and why.

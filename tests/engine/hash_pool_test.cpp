@@ -2,7 +2,11 @@
 // same bytes and against sha256sum's known value for "abc".
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -11,9 +15,28 @@
 #include <thread>
 
 #include "hash_pool.h"
+#include "native_file_service.h"
 #include "test_support.h"
 
 namespace fendrill::test {
+
+namespace {
+// Writes at `offset` through the system's own handle, beside the file
+// object's own writes.
+bool WriteAt(PlatformHandle handle, std::uint64_t offset, const char* bytes, std::size_t size) {
+#if defined(_WIN32)
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD put = 0;
+  return ::WriteFile(reinterpret_cast<HANDLE>(handle.value), bytes, static_cast<DWORD>(size), &put, &at) &&
+         put == size;
+#else
+  return ::pwrite(static_cast<int>(handle.value), bytes, size, static_cast<off_t>(offset)) ==
+         static_cast<ssize_t>(size);
+#endif
+}
+}  // namespace
 namespace {
 
 TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
@@ -21,7 +44,7 @@ TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
   TempDir dir;
   const std::string bytes = PatternBytes((3 << 20) + 17, 3);
   WriteFile(dir / "f", bytes);
-  PosixFileService files;
+  NativeFileService files;
   Opened f = files.OpenReadDenyWrite(dir / "f");
   ASSERT_TRUE(f);
   HashPool pool(2);
@@ -46,10 +69,10 @@ TEST(HashPool, RangesOfAFileHashAsTheirBytes) {
 TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
   TempDir dir;
   const std::string bytes = PatternBytes(5 << 20, 8);
-  PosixFileService files;
+  NativeFileService files;
   const auto folder = files.OpenFolder(dir.path().string());
   const std::unique_ptr<PendingOutput> out = folder->CreateOutput("out", dir / "out", 0600);
-  const int fd = static_cast<int>(out->Handle().value);
+  const PlatformHandle handle = out->Handle();
   HashPool pool(2);
   const std::size_t whole = pool.SubmitFollowing(*out, 0, bytes.size(), dir / "out");
   const std::size_t shortOne = pool.SubmitFollowing(*out, 0, bytes.size(), dir / "out");
@@ -58,10 +81,9 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
     // Garbage first, then the real bytes: a job that read ahead of Advance
     // would see the garbage.
     const std::string junk(step, 'x');
-    ASSERT_EQ(::pwrite(fd, junk.data(), step, static_cast<off_t>(written)), static_cast<ssize_t>(step));
+    ASSERT_TRUE(WriteAt(handle, written, junk.data(), step));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(::pwrite(fd, bytes.data() + written, step, static_cast<off_t>(written)),
-              static_cast<ssize_t>(step));
+    ASSERT_TRUE(WriteAt(handle, written, bytes.data() + written, step));
     written += step;
     pool.Advance(whole, written);
     if (written == (4u << 20)) pool.Finish(shortOne, written);
@@ -77,7 +99,7 @@ TEST(HashPool, AFollowingJobKeepsBehindItsWriter) {
 TEST(HashPool, EveryWaitingJobGetsAWorkerUpToTheLimit) {
   TempDir dir;
   WriteFile(dir / "f", PatternBytes(1 << 20, 4));
-  PosixFileService files;
+  NativeFileService files;
   Opened f = files.OpenReadDenyWrite(dir / "f");
   ASSERT_TRUE(f);
   for (const unsigned jobs : {3u, 5u, 9u}) {
@@ -102,13 +124,19 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
   TempDir dir;
   const std::string bytes = PatternBytes((2 << 20) + 333, 6);
   WriteFile(dir / "f", bytes);
-  PosixFileService files;
+  NativeFileService files;
   Opened f = files.OpenReadDenyWrite(dir / "f");
   ASSERT_TRUE(f);
   const auto openHandles = [] {
+#if defined(_WIN32)
+    DWORD n = 0;
+    ::GetProcessHandleCount(::GetCurrentProcess(), &n);
+    return static_cast<std::size_t>(n);
+#else
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
+#endif
   };
   const std::size_t before = openHandles();
   std::mutex m;
@@ -141,6 +169,12 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
   }
   // Each worker's job and its listing of the handles, the queue's jobs and
   // one being submitted: a few per worker, never one per job.
+  if (before == 0) {
+    // Wine counts no handles (GetProcessHandleCount gives 0): only the
+    // bytes are held to here.
+    RecordProperty("handles", "not counted on this system");
+    return;
+  }
   EXPECT_LE(mostHeld.load(), before + 4 * kThreads + 1);
   EXPECT_EQ(openHandles(), before);
 }

@@ -156,6 +156,9 @@ void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.size << " bytes by 
 class GnuSplitPeer : public ::testing::TestWithParam<PeerCase> {};
 
 TEST_P(GnuSplitPeer, SetCutByGnuSplitJoinsToTheOriginal) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "GNU split runs on Linux only; the Linux suite holds the engine against it";
+#endif
   TempDir dir;
   const auto& c = GetParam();
   const std::string source = PatternBytes(c.size, 5);
@@ -320,12 +323,24 @@ TEST(MergeDamagedSet, AnyPieceChangedAfterTheChecksKeepsTheOutputOut) {
                           Change{"a.003", 201}, Change{"a.003", 0}}) {
     SCOPED_TRACE(c.piece + " " + std::to_string(c.length));
     TempDir dir;
-    MakeSet(dir, "a", {500, 500, 200});
+    const std::string joined = MakeSet(dir, "a", {500, 500, 200});
     WriteFile(dir / "out", "old");
     Merge m;
     m.Discover(dir / "a.001");
-    m.onChecked = [&] { EXPECT_EQ(::truncate((dir / c.piece).c_str(), static_cast<off_t>(c.length)), 0); };
+    std::error_code refused;
+    m.onChecked = [&] { fs::resize_file(PathOf(dir / c.piece), c.length, refused); };
     EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
+#if defined(_WIN32)
+    // Held with writers denied since discovery, the first piece cannot be
+    // changed at all on Windows: the set stays whole and is joined.
+    if (c.piece == "a.001") {
+      EXPECT_TRUE(refused) << "the held piece was changed";
+      EXPECT_TRUE(m.summary.bytesAddUp);
+      EXPECT_TRUE(ReadFile(dir / "out") == joined);
+      continue;
+    }
+#endif
+    ASSERT_FALSE(refused) << refused.message();
     EXPECT_FALSE(m.summary.bytesAddUp);
     EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"合并期间有子文件被改动，合并结果已丢弃。"});
     EXPECT_EQ(ReadFile(dir / "out"), "old");
@@ -338,7 +353,7 @@ TEST(MergeFailure, FileErrorMidwayLeavesTheExistingFileAndNoPartialOutput) {
   WriteFile(dir / "out", "old");
   Merge m;
   m.Discover(dir / "a.001");
-  PosixFileService other;
+  NativeFileService other;
   std::unique_ptr<OpenFile> held;
   m.recorder.onText = [&](const std::string& t) {
     if (t == "正在合并 a.001") held = other.OpenReadExclusive(dir / "a.003");
@@ -362,7 +377,7 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   const std::string joined = MakeSet(dir, "a", {500, 500, 200});
   Merge m;
   m.Discover(dir / "a.001");
-  PosixFileService real;
+  NativeFileService real;
   // A file standing for standard output.
   std::unique_ptr<OpenFile> out = NewFileForWriting(dir / "stdout");
   m.stream = out.get();
@@ -400,12 +415,12 @@ TEST(MergeFailure, OutputInAMissingFolderRaisesAndWritesNothing) {
 TEST(MergeFailure, OutputThatIsAFolderRaisesBeforeAnyQuestion) {
   TempDir dir;
   MakeSet(dir, "a", {10, 1});
-  fs::create_directory(dir / "out");
+  fs::create_directory(PathOf(dir / "out"));
   Merge m;
   m.Discover(dir / "a.001");
   EXPECT_THROW(m.Run("out"), FileError);
   EXPECT_TRUE(m.recorder.questions.empty());
-  EXPECT_TRUE(fs::is_directory(dir / "out"));
+  EXPECT_TRUE(fs::is_directory(PathOf(dir / "out")));
 }
 
 TEST(MergeFailure, ANameEndingInASlashNamesAFolderAndIsNeverWrittenAsAFile) {
@@ -466,6 +481,8 @@ TEST(MergeRefusal, EveryRefusalSaysWhy) {
   EXPECT_EQ(m.summary.refusal, Refusal::EmptyName);
   m.Run("out");
   EXPECT_EQ(m.summary.refusal, Refusal::Mismatch);
+  // Held with writers denied, the first piece is rewritten only once let go.
+  m.firstPiece.reset();
   MakeSet(dir, "a", {10, 3});
   m.Discover(dir / "a.001");
   m.recorder.answerOk = false;
@@ -477,7 +494,7 @@ TEST(MergeRefusal, EveryRefusalSaysWhy) {
 TEST(MergePaths, RelativeOutputGoesBesideThePiecesWhateverTheCurrentFolder) {
   TempDir dir;
   TempDir elsewhere;
-  fs::create_directory(dir / "sub");
+  fs::create_directory(PathOf(dir / "sub"));
   const std::string joined = MakeSet(dir, "a", {64, 64, 1});
   const auto before = fs::current_path();
   Merge m;
@@ -519,7 +536,7 @@ class MergeSwap : public ::testing::TestWithParam<SwapCase> {};
 TEST_P(MergeSwap, TheOutputLandsInTheFolderTheChecksSawNeverThroughTheLink) {
   const SwapCase& c = GetParam();
   TempDir dir;
-  for (const char* folder : {"set", "outs", "victim"}) fs::create_directory(dir / folder);
+  for (const char* folder : {"set", "outs", "victim"}) fs::create_directory(PathOf(dir / folder));
   std::string joined;
   for (std::uint64_t k = 1; k <= 3; ++k) {
     const std::string bytes = PatternBytes(k < 3 ? 4096 : 100, static_cast<std::uint32_t>(k));
@@ -533,11 +550,24 @@ TEST_P(MergeSwap, TheOutputLandsInTheFolderTheChecksSawNeverThroughTheLink) {
   Merge m;
   m.Discover(dir / "set/a.001");
   bool didSwap = false;
+#if defined(_WIN32)
+  // A held folder cannot be moved on Windows: the swap itself is refused,
+  // and the output lands where the checks saw it.
+  const std::string landed = swapped;
   const auto swap = [&] {
-    fs::rename(swapped, swapped + ".moved");
-    fs::create_directory_symlink(dir / "victim", swapped);
+    std::error_code refused;
+    fs::rename(PathOf(swapped), PathOf(swapped + ".moved"), refused);
+    EXPECT_TRUE(refused) << "a held folder was moved";
     didSwap = true;
   };
+#else
+  const std::string landed = swapped + ".moved";
+  const auto swap = [&] {
+    fs::rename(PathOf(swapped), PathOf(swapped + ".moved"));
+    fs::create_directory_symlink(PathOf(dir / "victim"), PathOf(swapped));
+    didSwap = true;
+  };
+#endif
   if (c.atQuestion) m.recorder.onAsk = swap;
   else m.onChecked = swap;
 
@@ -545,7 +575,7 @@ TEST_P(MergeSwap, TheOutputLandsInTheFolderTheChecksSawNeverThroughTheLink) {
   ASSERT_TRUE(didSwap);
   EXPECT_TRUE(m.summary.bytesAddUp);
   EXPECT_EQ(m.recorder.questions.size(), c.atQuestion ? 1u : 0u);
-  EXPECT_TRUE(ReadFile(swapped + ".moved/out") == joined);
+  EXPECT_TRUE(ReadFile(landed + "/out") == joined);
   EXPECT_EQ(ListFolder(dir / "victim"), std::vector<std::string>{"out"});
   EXPECT_EQ(ReadFile(dir / "victim/out"), "the victim's own file");
 }
@@ -563,28 +593,38 @@ INSTANTIATE_TEST_SUITE_P(Moments, MergeSwap,
 TEST(MergeSwap, AFolderSwappedSinceDiscoveryIsRefusedAsNoLongerHeld) {
   TempDir dir;
   for (const char* folder : {"set", "other"}) {
-    fs::create_directory(dir / folder);
+    fs::create_directory(PathOf(dir / folder));
     for (std::uint64_t k = 1; k <= 3; ++k)
       WriteFile(dir / (std::string(folder) + "/" + PieceName("a", k)), PatternBytes(k < 3 ? 500 : 20, folder[0] + k));
   }
   Merge m;
   m.Discover(dir / "set/a.001");
-  fs::rename(dir / "set", dir / "set.moved");
-  fs::create_directory_symlink(dir / "other", dir / "set");
+  fs::rename(PathOf(dir / "set"), PathOf(dir / "set.moved"));
+#if defined(_WIN32)
+  // Wine makes no symbolic links: the other set's folder takes the name.
+  fs::rename(PathOf(dir / "other"), PathOf(dir / "set"));
+  const std::string other = dir / "set";
+#else
+  fs::create_directory_symlink(PathOf(dir / "other"), PathOf(dir / "set"));
+  const std::string other = dir / "other";
+#endif
   EXPECT_EQ(m.Run("out"), OperationOutcome::Refused);
   EXPECT_EQ(m.summary.refusal, Refusal::NotHeld);
   EXPECT_EQ(m.recorder.notified, std::vector<std::string>{"这组子文件已不再打开，请重新打开第一个子文件后再合并。"});
-  EXPECT_EQ(ListFolder(dir / "other"), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
+  EXPECT_EQ(ListFolder(other), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
   EXPECT_EQ(ListFolder(dir / "set.moved"), (std::vector<std::string>{"a.001", "a.002", "a.003"}));
 }
 
 // The output's folder is taken as named: a link there is refused, not
 // followed.
 TEST(MergeSwap, AnOutputFolderThatIsALinkIsRefusedBeforeAnythingIsWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Wine makes no symbolic links (CreateSymbolicLinkW creates nothing there)";
+#endif
   TempDir dir;
   MakeSet(dir, "a", {100, 100, 5});
-  fs::create_directory(dir / "real");
-  fs::create_directory_symlink(dir / "real", dir / "link");
+  fs::create_directory(PathOf(dir / "real"));
+  fs::create_directory_symlink(PathOf(dir / "real"), PathOf(dir / "link"));
   Merge m;
   m.Discover(dir / "a.001");
   try {

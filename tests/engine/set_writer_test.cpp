@@ -16,6 +16,7 @@
 namespace fendrill {
 namespace {
 
+using test::PathOf;
 using test::ListFolder;
 using test::PatternBytes;
 using test::ReadFile;
@@ -46,7 +47,7 @@ class SetWriterTest : public ::testing::Test {
   // An older set as a split leaves it, with a stray piece past a gap and a
   // recovery file beside it; returns every file's bytes by name.
   std::map<std::string, std::string> PlantOlderSet() {
-    fs::create_directory(folder);
+    fs::create_directory(PathOf(folder));
     std::map<std::string, std::string> files;
     std::uint32_t seed = 1;
     for (const char* name : {"w.bin.001", "w.bin.002", "w.bin.003", "w.bin.004", "w.bin.009", "w.bin.duv", "w.bin.bat",
@@ -68,8 +69,8 @@ class SetWriterTest : public ::testing::Test {
     std::map<std::string, std::string> files;
     for (const auto& name : ListFolder(folder)) {
       const std::string path = folder + "/" + name;
-      files[name] = fs::is_symlink(path)        ? "(a link)"
-                    : fs::is_regular_file(path) ? Summary(ReadFile(path))
+      files[name] = fs::is_symlink(PathOf(path))        ? "(a link)"
+                    : fs::is_regular_file(PathOf(path)) ? Summary(ReadFile(path))
                                                 : "(a folder)";
     }
     return files;
@@ -93,7 +94,7 @@ class SetWriterTest : public ::testing::Test {
   std::optional<Said> Problem() {
     FailingMoves files;
     auto held = files.OpenFolder(folder);
-    const SetScan scan = ScanPieceSet(*held, kTitle, "w.bin.001", fs::file_size(folder + "/w.bin.001"));
+    const SetScan scan = ScanPieceSet(*held, kTitle, "w.bin.001", fs::file_size(PathOf(folder + "/w.bin.001")));
     if (!scan.problem) return std::nullopt;
     return scan.problem->what;
   }
@@ -120,7 +121,7 @@ TEST_F(SetWriterTest, TheOlderSetGoesAsideBehindAMarkerThatGoesOnlyOnceTheNewSet
     EXPECT_GT(static_cast<std::ptrdiff_t>(i), marker) << calls[i] << ": moved before the marker";
     EXPECT_LT(static_cast<std::ptrdiff_t>(i), unmarked) << calls[i] << ": moved after the marker went";
     const std::string name = calls[i].substr(calls[i].rfind(' ') + 1);
-    if (calls[i].find("/.w.bin.older ") != std::string::npos) {
+    if (calls[i].find(".w.bin.older ") != std::string::npos) {
       EXPECT_TRUE(out.empty()) << calls[i] << ": an older file moved aside after a new one came out";
       aside.push_back(name);
     } else {
@@ -149,7 +150,7 @@ TEST_F(SetWriterTest, AMoveThatFailsAtAnyPointPutsTheOlderSetBackExactly) {
     FailingMoves files;
     WriteAndPlace(files);
     total = files.moves;
-    fs::remove_all(folder);
+    fs::remove_all(PathOf(folder));
   }
   ASSERT_EQ(total, 13);
   for (int k = 1; k <= total; ++k) {
@@ -162,7 +163,7 @@ TEST_F(SetWriterTest, AMoveThatFailsAtAnyPointPutsTheOlderSetBackExactly) {
     }
     EXPECT_EQ(Contents(), older) << "no marker, no folder of the writer's, every older file as it was";
     EXPECT_NE(Problem(), Said::Interrupted);
-    fs::remove_all(folder);
+    fs::remove_all(PathOf(folder));
   }
 }
 
@@ -175,8 +176,8 @@ TEST_F(SetWriterTest, WhenTheOlderSetCannotBePutBackTheMarkerStaysUntilAWholeSet
       files.failFrom = k;
       EXPECT_THROW(WriteAndPlace(files), FileError);
     }
-    EXPECT_TRUE(fs::exists(folder + "/.w.bin.placing"));
-    if (fs::exists(folder + "/w.bin.001")) {
+    EXPECT_TRUE(fs::exists(PathOf(folder + "/.w.bin.placing")));
+    if (fs::exists(PathOf(folder + "/w.bin.001"))) {
       EXPECT_EQ(Problem(), Said::Interrupted);
     }
 
@@ -189,15 +190,15 @@ TEST_F(SetWriterTest, WhenTheOlderSetCannotBePutBackTheMarkerStaysUntilAWholeSet
       ASSERT_NE(writer, nullptr);
       writer->Create("w.bin.001")->Write(std::string(3, 'c'));
     }
-    EXPECT_TRUE(fs::exists(folder + "/.w.bin.placing"));
+    EXPECT_TRUE(fs::exists(PathOf(folder + "/.w.bin.placing")));
 
     FailingMoves files;
     WriteAndPlace(files);
-    EXPECT_FALSE(fs::exists(folder + "/.w.bin.placing"));
+    EXPECT_FALSE(fs::exists(PathOf(folder + "/.w.bin.placing")));
     EXPECT_EQ(Problem(), std::nullopt);
     const auto names = ListFolder(folder);
     EXPECT_EQ(names, (std::vector<std::string>{"w.bin", "w.bin.001", "w.bin.002", "w.bin.duv"}));
-    fs::remove_all(folder);
+    fs::remove_all(PathOf(folder));
   }
 }
 
@@ -210,21 +211,27 @@ TEST_F(SetWriterTest, TheWritersNamesTakenByALinkOrAFileAreNeitherFollowedNorRem
   } cases[] = {{".w.bin.parts", true}, {".w.bin.older", true}, {".w.bin.parts", false}, {".w.bin.older", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.link ? " as a link" : " as a file"));
+#if defined(_WIN32)
+    if (c.link) {
+      RecordProperty("link_cases", "skipped: Wine makes no symbolic links");
+      continue;
+    }
+#endif
     PlantOlderSet();
     const std::string planted = folder + "/" + c.name;
-    if (c.link) fs::create_directory_symlink(elsewhere.path(), planted);
+    if (c.link) fs::create_directory_symlink(PathOf(elsewhere.path()), PathOf(planted));
     else WriteFile(planted, "a file of the user's");
     const auto before = Contents();
     FailingMoves files;
     EXPECT_THROW(WriteAndPlace(files), FileError);
     EXPECT_EQ(Contents(), before);
     EXPECT_EQ(ListFolder(elsewhere.path().string()), std::vector<std::string>{"kept"});
-    fs::remove_all(folder);
+    fs::remove_all(PathOf(folder));
   }
 }
 
 TEST_F(SetWriterTest, AFolderHeldForReadingIsToldFromOneHeldForWriting) {
-  fs::create_directory(folder);
+  fs::create_directory(PathOf(folder));
   test::WatchedFiles files;
   bool made = false;
   SetWriter::Busy busy{};

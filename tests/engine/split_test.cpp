@@ -1,7 +1,6 @@
 #include "split.h"
 
-#include <unistd.h>
-
+#include <cerrno>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -19,6 +18,16 @@
 namespace fendrill {
 namespace {
 
+// The system's own codes for a full disk and a file not open for writing.
+#if defined(_WIN32)
+constexpr int kDiskFull = 112;          // ERROR_DISK_FULL
+constexpr int kNotOpenForWriting = 6;   // ERROR_INVALID_HANDLE
+#else
+constexpr int kDiskFull = ENOSPC;
+constexpr int kNotOpenForWriting = EBADF;
+#endif
+
+using test::PathOf;
 using test::ListFolder;
 using test::PatternBytes;
 using test::ReadFile;
@@ -65,7 +74,7 @@ class SplitTest : public ::testing::Test {
 
   std::string Folder(const std::string& name) { return dir / (name + "子文件"); }
   std::string Piece(const std::string& name, std::uint64_t k) {
-    return Folder(name) + "/" + PieceName(name, k);
+    return test::JoinedPath(Folder(name), PieceName(name, k));
   }
 };
 
@@ -111,8 +120,8 @@ TEST_F(SplitTest, PieceCountsAndSizesOverATableOfSourcesAndPieceSizes) {
     // Pieces, .duv, .sha256, and the .bat while its line fits the interpreter.
     EXPECT_EQ(summary.selfMergeWritten, c.pieces < 500);
     EXPECT_EQ(ListFolder(Folder(name)).size(), c.pieces + 2 + (summary.selfMergeWritten ? 1 : 0));
-    EXPECT_EQ(std::filesystem::file_size(Piece(name, c.pieces)), c.lastSize);
-    EXPECT_FALSE(std::filesystem::exists(Piece(name, c.pieces + 1)));
+    EXPECT_EQ(std::filesystem::file_size(PathOf(Piece(name, c.pieces))), c.lastSize);
+    EXPECT_FALSE(std::filesystem::exists(PathOf(Piece(name, c.pieces + 1))));
     std::string joined;
     for (std::uint64_t k = 1; k <= c.pieces; ++k) joined += ReadFile(Piece(name, k));
     EXPECT_EQ(joined, bytes);
@@ -145,7 +154,7 @@ TEST_F(SplitTest, RefusalsShowTheirTextAndWriteNothing) {
     ui = {};
     EXPECT_EQ(Split("f.bin", ReadPieceSizeField(c.field), c.unit), OperationOutcome::Refused);
     EXPECT_EQ(ui.events, (std::vector<std::string>{"Notify " + T(c.message)}));
-    EXPECT_FALSE(std::filesystem::exists(Folder("f.bin")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf(Folder("f.bin"))));
     EXPECT_NE(source, nullptr) << "a refused split keeps the source open";
   }
 }
@@ -209,10 +218,13 @@ TEST_F(SplitTest, ChineseNamesAreStoredAsGbk) {
 }
 
 TEST_F(SplitTest, NameTheInterpreterCannotQuoteGetsNoSelfMergeFileButTheSplitGoesOn) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "a file name on Windows cannot hold a double quote";
+#endif
   const std::string name = "say \"hi\".txt";
   MakeSource(name, 3000);
   ASSERT_EQ(Split(name, 1, kUnitKB, true), OperationOutcome::Finished);
-  EXPECT_FALSE(std::filesystem::exists(Folder(name) + "/" + name + ".bat"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder(name) + "/" + name + ".bat")));
   EXPECT_FALSE(summary.selfMergeWritten);
   EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeUnsafeName)}));
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
@@ -223,7 +235,7 @@ TEST_F(SplitTest, ALineTooLongForTheInterpreterGetsNoSelfMergeFileAndSaysSo) {
   // 600 pieces of "long-name.bin.NNN": the line passes 8191 characters.
   MakeSource("long-name.bin", 600 * 10 - 1);
   ASSERT_EQ(Split("long-name.bin", 10, kUnitByte, true), OperationOutcome::Finished);
-  EXPECT_FALSE(std::filesystem::exists(Folder("long-name.bin") + "/long-name.bin.bat"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder("long-name.bin") + "/long-name.bin.bat")));
   EXPECT_FALSE(summary.selfMergeWritten);
   EXPECT_EQ(ui.notified, (std::vector<std::string>{T(texts::kSelfMergeTooLong)}));
   EXPECT_EQ(ui.informed, (std::vector<std::string>{"分割成功"}));
@@ -232,7 +244,7 @@ TEST_F(SplitTest, ALineTooLongForTheInterpreterGetsNoSelfMergeFileAndSaysSo) {
   ui = {};
   ASSERT_EQ(Split("s.bin", 10, kUnitByte, true), OperationOutcome::Finished);
   EXPECT_TRUE(summary.selfMergeWritten);
-  EXPECT_LE(std::filesystem::file_size(Folder("s.bin") + "/s.bin.bat"), kLongestCommandLine);
+  EXPECT_LE(std::filesystem::file_size(PathOf(Folder("s.bin") + "/s.bin.bat")), kLongestCommandLine);
   EXPECT_TRUE(ui.notified.empty());
 }
 
@@ -263,7 +275,7 @@ TEST_F(SplitTest, ResplittingRemovesStalePiecesOfTheEarlierSet) {
   EXPECT_EQ(ListFolder(Folder("x.bin")),
             (std::vector<std::string>{"x.bin.001", "x.bin.002", "x.bin.003", "x.bin.duv", "x.bin.sha256"}));
   std::string joined;
-  for (int k = 1; std::filesystem::exists(Piece("x.bin", k)); ++k) joined += ReadFile(Piece("x.bin", k));
+  for (int k = 1; std::filesystem::exists(PathOf(Piece("x.bin", k))); ++k) joined += ReadFile(Piece("x.bin", k));
   EXPECT_EQ(joined, second);
 }
 
@@ -320,7 +332,7 @@ class FullDiskFiles : public test::FixedClockFiles {
     void Write(std::span<const char> b) override {
       if (b.size() > allow_) {
         inner().Write(b.first(allow_));
-        ThrowFileError(FullPath(), ENOSPC);
+        ThrowFileError(FullPath(), kDiskFull);
       }
       allow_ -= b.size();
       inner().Write(b);
@@ -348,11 +360,19 @@ TEST_F(SplitTest, AFailedWriteRemovesThePartialSetAndAFurtherStartBeginsAgain) {
     EXPECT_EQ(e.path(), Piece("big.bin", 3));
   }
   // No piece that could pass for part of a complete set is left.
-  EXPECT_FALSE(std::filesystem::exists(Folder("big.bin")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder("big.bin"))));
   EXPECT_TRUE(ui.informed.empty());
   EXPECT_TRUE(ui.records.empty());
   ASSERT_NE(source, nullptr) << "the source stays chosen";
+#if defined(_WIN32)
+  // Held exclusively, the source is read back through its holder.
+  std::string back(bytes.size() + 1, '\0');
+  source->Rewind();
+  back.resize(source->Read(back));
+  EXPECT_EQ(back, bytes);
+#else
   EXPECT_EQ(ReadFile(dir / "big.bin"), bytes);
+#endif
 
   // The disk has room again: the same start reads the source from its start.
   full.failAt.clear();
@@ -393,7 +413,7 @@ TEST_F(SplitTest, AFailedResplitLeavesTheOlderSetWhole) {
 TEST_F(SplitTest, AFailureInsideAnExistingFolderKeepsTheFolderAndWhatWasNotOurs) {
   FullDiskFiles full;
   WriteFile(dir / "k.bin", PatternBytes(3000));
-  std::filesystem::create_directory(Folder("k.bin"));
+  std::filesystem::create_directory(PathOf(Folder("k.bin")));
   WriteFile(Folder("k.bin") + "/notes.txt", "mine");
   full.failAt = "k.bin.duv";
   source = full.OpenReadExclusive(dir / "k.bin");
@@ -407,7 +427,11 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   // The length is taken when the split starts; a source cut short while it
   // is being read ends early and the byte check catches it.
   const std::string bytes = MakeSource("shrink.bin", 3000);
-  ASSERT_EQ(::truncate((dir / "shrink.bin").c_str(), 0), 0);  // before the split: checks refuse it
+  // Before the split: the checks refuse it. (Held exclusively, the source
+  // can be cut only by its holder on Windows.)
+  source.reset();
+  std::filesystem::resize_file(PathOf(dir / "shrink.bin"), 0);
+  source = files.OpenReadExclusive(dir / "shrink.bin");
   EXPECT_EQ(Split("shrink.bin", 1, kUnitKB), OperationOutcome::Refused);
 
   class Lying : public test::ForwardingFile {
@@ -426,7 +450,7 @@ TEST_F(SplitTest, PieceSizesMadeOfAShrinkingSourceDoNotAddUpAndSaySo) {
   EXPECT_EQ(ui.records[0].second, "分割" + (dir / "shrink.bin") + "\t生成子文件3个");
   // Pieces that do not add up to the source are no set of it: nothing is
   // placed, and the folder this split made goes again.
-  EXPECT_FALSE(std::filesystem::exists(Folder("shrink.bin")));
+  EXPECT_FALSE(std::filesystem::exists(PathOf(Folder("shrink.bin"))));
 }
 
 // A source that reports more than 4 GiB without holding it on disk: reads
@@ -446,7 +470,7 @@ class HugeFiles : public test::FixedClockFiles {
       pos_ += n;
       return static_cast<std::size_t>(n);
     }
-    void Write(std::span<const char>) override { ThrowFileError(path_, EBADF); }
+    void Write(std::span<const char>) override { ThrowFileError(path_, kNotOpenForWriting); }
     std::uint64_t Length() const override { return owner_.sourceLength; }
     void Rewind() override { pos_ = 0; }
     const std::string& FullPath() const override { return path_; }
@@ -552,7 +576,7 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
     std::uint64_t k = 1;
     for (; k <= summary.pieceCount; ++k) {
       const std::string ours = Piece(name, k);
-      if (std::filesystem::file_size(ours) == 0) {
+      if (std::filesystem::file_size(PathOf(ours)) == 0) {
         EXPECT_EQ(k, summary.pieceCount) << "only the last piece may be empty";
         continue;
       }
@@ -561,7 +585,7 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
       EXPECT_EQ(ReadFile(ours), ReadFile(gnu / theirs[k - 1]));
     }
     const std::uint64_t nonEmpty =
-        std::filesystem::file_size(Piece(name, summary.pieceCount)) == 0 ? summary.pieceCount - 1 : summary.pieceCount;
+        std::filesystem::file_size(PathOf(Piece(name, summary.pieceCount))) == 0 ? summary.pieceCount - 1 : summary.pieceCount;
     EXPECT_EQ(theirs.size(), nonEmpty);
   }
 }

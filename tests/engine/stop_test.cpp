@@ -20,8 +20,8 @@ namespace {
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> all;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(e.path(), root).string();
-    all[name] = e.is_directory() ? std::string("<folder>") : ReadFile(e.path().string());
+    const std::string name = Utf8Of(fs::relative(e.path(), root));
+    all[name] = e.is_directory() ? std::string("<folder>") : ReadFile(Utf8Of(e.path()));
   }
   return all;
 }
@@ -69,7 +69,7 @@ TEST_P(StoppedSplit, LeavesTheFolderAsItWas) {
   // Six pieces of 1000 bytes and a short seventh.
   WriteFile(dir / "s.bin", PatternBytes(6500));
   if (m.folderExisted) {
-    fs::create_directory(dir / "s.bin子文件");
+    fs::create_directory(PathOf(dir / "s.bin子文件"));
     WriteFile(dir / "s.bin子文件/notes.txt", "mine");
   }
   const auto before = Snapshot(dir.path());
@@ -91,6 +91,8 @@ TEST_P(StoppedSplit, LeavesTheFolderAsItWas) {
                           .stop = &ui.stop}),
                OperationStopped);
   EXPECT_TRUE(ui.sawMoment);
+  // Held exclusively, the source can be read only by its holder on Windows.
+  source.reset();
   EXPECT_EQ(Snapshot(dir.path()), before);
   EXPECT_TRUE(ui.informed.empty());
   EXPECT_TRUE(ui.records.empty());

@@ -48,8 +48,8 @@ struct Set {
     info = DiscoverPieceSet({.files = files, .chosenPath = Piece(1), .reporter = ui, .sink = sink});
     ASSERT_TRUE(info);
   }
-  std::string Piece(std::uint64_t k) const { return folder + "/" + PieceName("t.bin", k); }
-  std::string Manifest() const { return folder + "/t.bin.sha256"; }
+  std::string Piece(std::uint64_t k) const { return JoinedPath(folder, PieceName("t.bin", k)); }
+  std::string Manifest() const { return JoinedPath(folder, "t.bin.sha256"); }
 };
 
 struct Case {
@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
                WriteFile(s.Manifest(), text);
              },
              Refusal::None, true, 0, Text(texts::kVerifySucceeded)},
-        Case{"no_checksum_file", [](Set& s) { fs::remove(s.Manifest()); }, Refusal::NoManifest, false, 0,
+        Case{"no_checksum_file", [](Set& s) { fs::remove(PathOf(s.Manifest())); }, Refusal::NoManifest, false, 0,
              Text(texts::kVerifyNoManifest)},
         Case{"checksum_file_with_junk", [](Set& s) { WriteFile(s.Manifest(), ReadFile(s.Manifest()) + "junk\n"); },
              Refusal::Mismatch, false, 0, Text(texts::kManifestUnreadable)},
-        Case{"last_piece_missing", [](Set& s) { fs::remove(s.Piece(4)); }, Refusal::Incomplete, false, 0,
+        Case{"last_piece_missing", [](Set& s) { fs::remove(PathOf(s.Piece(4))); }, Refusal::Incomplete, false, 0,
              Text(texts::kSetMissingPrefix) + PieceName("t.bin", 4) + Text(texts::kSetMissingSuffix)}),
     PrintedName());
 

@@ -31,11 +31,20 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  // The full path of `name` in the folder, in UTF-8 as the engine takes it.
+  std::string operator/(const std::string& name) const;
 
  private:
   fs::path path_;
 };
+
+// A path from its UTF-8 bytes and back: on Windows the narrow forms of
+// std::filesystem are the ANSI code page, which loses most names.
+fs::path PathOf(const std::string& utf8);
+inline const fs::path& PathOf(const fs::path& path) { return path; }
+// `name` inside `folder`, joined with the platform's separator.
+std::string JoinedPath(const std::string& folder, const std::string& name);
+std::string Utf8Of(const fs::path& path);
 
 // Deterministic, non-repeating bytes so that a misplaced byte shows.
 std::string PatternBytes(std::uint64_t size, std::uint32_t seed = 1);

@@ -12,7 +12,7 @@ namespace fendrill::test {
 
 BoxAnswers::BoxAnswers() {
   ui::SetMessageBoxHook([this](const ui::BoxRequest& r) {
-    boxes.push_back(SeenBox{r.owner, QS(r.text), QS(r.caption), r.icon, r.buttons});
+    boxes.push_back(SeenBox{r.owner, QS(r.text), QS(r.caption), r.icon, r.buttons, r.holds});
     if (onBox) onBox(boxes.back());
     if (answers.empty()) return ui::BoxAnswer::Ok;
     ui::BoxAnswer a = answers.front();

@@ -50,6 +50,7 @@ struct SeenBox {
   QString caption;
   ui::BoxIcon icon = ui::BoxIcon::None;
   ui::BoxButtons buttons = ui::BoxButtons::Ok;
+  ui::BoxHolds holds = ui::BoxHolds::Owner;
 };
 
 // Every box is recorded instead of shown, and answered from `answers`

@@ -1,5 +1,5 @@
 // A file service for tests that sees every file call the engine makes: it
-// passes each to the real POSIX service, writes it down, and lets a test
+// passes each to the platform's real service, writes it down, and lets a test
 // stand in for the file system at any of them.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "clock.h"
 #include "file_service.h"
-#include "posix/posix_file_service.h"
+#include "native_file_service.h"
 
 namespace fendrill::test {
 
@@ -42,7 +42,7 @@ class WatchedFiles : public FileService {
   void Note(const std::string& call, bool opensOrMakes);
 
  private:
-  PosixFileService real_;
+  NativeFileService real_;
   std::mutex mutex_;
   std::vector<std::string> calls_;
 };

@@ -4,6 +4,7 @@
 // tooltip and copy, accessible names and icons at any size.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
@@ -21,9 +22,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "drop_down_list.h"
 #include "file_chooser.h"
 #include "layouts.h"
 #include "resources.h"
@@ -85,6 +88,46 @@ TEST(QtTexts, TheChooserSpeaksChinese) {
   EXPECT_EQ(QFileIconProvider().type(QFileInfo(QDir::tempPath())), U("文件夹"));
 }
 
+// The chooser's detail list writes sizes and dates in Chinese too.
+TEST(QtTexts, TheChoosersSizesAndDatesAreChinese) {
+  TempDir dir;
+  WriteFile(dir / "ten.bin", "0123456789");
+  WriteFile(dir / "big.bin", std::string(3 * 1024 + 100, 'x'));
+  BoxAnswers boxes;
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("fendrill"),
+                     QStringLiteral("fendrill"));
+  settings.setValue("choosers/split/lastFolder", QS(dir.path()));
+  settings.sync();
+  auto dlg = MakeMain();
+  std::map<QString, std::pair<QString, QString>> shown;  // name -> size, date
+  WhenUp<QFileDialog> whenUp([&](QFileDialog* chooser) {
+    auto* details = chooser->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel* model = details->model();
+    const QModelIndex root = details->rootIndex();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) >= 2; }, 3000));
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      const QString name = model->index(row, 0, root).data().toString();
+      shown[name] = {model->index(row, 1, root).data().toString(), model->index(row, 3, root).data().toString()};
+    }
+    chooser->reject();
+  });
+  QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), Qt::LeftButton);
+  ASSERT_TRUE(whenUp.Done());
+  ASSERT_EQ(shown.count("ten.bin"), 1u);
+  ASSERT_EQ(shown.count("big.bin"), 1u);
+  EXPECT_EQ(shown["ten.bin"].first, U("10 字节"));
+  EXPECT_TRUE(shown["big.bin"].first.startsWith("3.1")) << shown["big.bin"].first.toStdString();
+  EXPECT_FALSE(shown["big.bin"].first.contains("bytes"));
+  const QString date = shown["ten.bin"].second;
+  EXPECT_EQ(date, QLocale(QLocale::Chinese, QLocale::China).toString(QFileInfo(QS(dir / "ten.bin")).lastModified(),
+                                                                    QLocale::ShortFormat));
+  for (const char* english : {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec",
+                              "AM", "PM"}) {
+    EXPECT_FALSE(date.contains(english)) << date.toStdString();
+  }
+}
+
 TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {
   auto dlg = MakeMain();
   QComboBox* unit = Item<QComboBox>(dlg->SplitPage(), split::kUnit);
@@ -100,6 +143,78 @@ TEST(UnitList, EveryUnitIsReadWholeInTheClosedList) {
     EXPECT_LE(unit->fontMetrics().horizontalAdvance(unit->currentText()), textRect.width())
         << unit->currentText().toStdString();
   }
+}
+
+bool Near(const QColor& a, const QColor& b, int tolerance) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Pixels of `image` inside `rect` of `colour`, or within `tolerance` of it in
+// every channel (a style may shade a highlight).
+int CountColour(const QImage& image, const QRect& rect, const QColor& colour, int tolerance = 0) {
+  int n = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) n += Near(QColor(image.pixel(x, y)), colour, tolerance);
+  return n;
+}
+
+// The open list: every unit read whole, the current one on a highlight with
+// its text in the highlight's own text colour, whatever the palette.
+TEST(UnitList, TheOpenListShowsEveryUnitWholeOnAVisibleHighlight) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QComboBox* unit = Item<QComboBox>(dlg->SplitPage(), split::kUnit);
+  for (int current = 0; current < unit->count(); ++current) {
+    unit->setCurrentIndex(current);
+    unit->showPopup();
+    QAbstractItemView* list = unit->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QCoreApplication::processEvents();
+    const QImage shown = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette palette = list->palette();
+    for (int i = 0; i < unit->count(); ++i) {
+      const QModelIndex index = list->model()->index(i, 0);
+      const QRect item = list->visualRect(index);
+      EXPECT_GE(item.width(), list->fontMetrics().horizontalAdvance(unit->itemText(i)) + 8)
+          << unit->itemText(i).toStdString();
+      EXPECT_TRUE(list->viewport()->rect().contains(item)) << unit->itemText(i).toStdString();
+      if (i != current) continue;
+      const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+      const QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+      ASSERT_NE(highlight, text);
+      EXPECT_GT(CountColour(shown, item, highlight, 24), item.width() * item.height() / 2) << "no highlight";
+      // The text on it: pixels of neither the highlight nor the list's base.
+      int ink = 0;
+      for (int y = item.top(); y <= item.bottom(); ++y)
+        for (int x = item.left(); x <= item.right(); ++x) {
+          const QColor c(shown.pixel(x, y));
+          ink += !Near(c, highlight, 24) && !Near(c, palette.color(QPalette::Base), 24);
+        }
+      EXPECT_GT(ink, 10) << "the current item's text does not show";
+    }
+    unit->hidePopup();
+  }
+}
+
+// The closed list draws its arrow, and a focused list shows that it has the
+// focus.
+TEST(UnitList, TheClosedListDrawsItsArrowAndShowsFocus) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QApplication::setActiveWindow(W(*dlg));
+  auto* unit = Item<ui::CDropDownList>(dlg->SplitPage(), split::kUnit);
+  Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize)->setFocus();
+  const QImage unfocused = Grab(*unit);
+  const QColor glyph = unit->palette().color(QPalette::Active, QPalette::ButtonText);
+  EXPECT_GE(CountColour(unfocused, unit->ArrowRect(), glyph), 9) << "no arrow glyph";
+  unit->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(unit->hasFocus());
+  const QImage focused = Grab(*unit);
+  EXPECT_NE(focused, unfocused);
+  const QColor highlight = unit->palette().color(QPalette::Active, QPalette::Highlight);
+  EXPECT_GT(CountColour(focused, unit->TextRect(), highlight), unit->TextRect().width() * 4);
+  EXPECT_EQ(CountColour(unfocused, unit->TextRect(), highlight), 0);
 }
 
 // Tab from a page's last control comes back to its first; Shift+Tab from the
@@ -183,35 +298,77 @@ TEST(PageBoxes, TheTabStripStaysUsable) {
   EXPECT_TRUE(W(dlg->SplitPage())->isEnabled());
 }
 
-// A box that an operation raises while it runs: the tab strip and the log
-// take clicks, the other operation page does not start a second one.
-TEST(PageBoxes, AnOperationsBoxLeavesTheTabsUsable) {
+// The boxes an operation raises: a notice (a refusal) holds the whole window,
+// so a click on a tab switches nothing under it; the outcome holds only its
+// page: the tab strip, the log and the other operation page take clicks, and
+// that page starts no second operation while this one has not ended. Every
+// box is wide enough for its caption.
+struct HoldCase {
+  const char* name;
+  const char* pieceSize;
+  const char* text;
+  bool holdsWholeWindow;
+};
+
+class OperationBoxes : public ::testing::TestWithParam<HoldCase> {};
+
+TEST_P(OperationBoxes, HoldWhatTheyShould) {
+  const HoldCase& c = GetParam();
   TempDir dir;
   WriteFile(dir / "small.bin", PatternBytes(5000));
+  WriteFile(dir / "a.001", std::string(1024, 'x'));
+  WriteFile(dir / "a.002", "tail");
   ScriptedChooser chooser;
   auto dlg = MakeMain();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  // The merge page holds a set, ready to be joined.
+  {
+    BoxAnswers none;
+    dlg->MergePage().OpenSet(dir / "a.001");
+  }
+  QPushButton* mergeStart = Item<QPushButton>(dlg->MergePage(), merge::kStart);
+  ASSERT_TRUE(mergeStart->isEnabled());
   chooser.picks.push_back(QS(dir / "small.bin"));
   QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kBrowse), Qt::LeftButton);
-  QTest::keyClicks(Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize), "0");
-  bool stripEnabled = false, logEnabled = false, mergeEnabled = true;
-  int indexDuringBox = -1;
+  QTest::keyClicks(Item<QLineEdit>(dlg->SplitPage(), split::kPieceSize), c.pieceSize);
+
+  QString text, caption;
+  bool windowEnabled = false, splitEnabled = true, stripEnabled = false, logEnabled = false, mergeEnabled = false;
+  bool mergeStartEnabled = true;
+  int indexDuringBox = -1, boxWidth = 0, captionWidth = 0;
   WhenUp<QMessageBox> whenUp([&](QMessageBox* box) {
+    text = box->text();
+    caption = box->windowTitle();
+    boxWidth = box->width();
+    captionWidth = box->fontMetrics().horizontalAdvance(caption);
+    windowEnabled = W(*dlg)->isEnabled();
+    splitEnabled = W(dlg->SplitPage())->isEnabled();
     stripEnabled = Tabs(*dlg)->isEnabled();
     logEnabled = W(dlg->LogPage())->isEnabled();
     mergeEnabled = W(dlg->MergePage())->isEnabled();
-    QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(2).center());
+    mergeStartEnabled = mergeStart->isEnabled();
+    QTest::mouseClick(Tabs(*dlg), Qt::LeftButton, {}, Tabs(*dlg)->tabRect(1).center());
     indexDuringBox = Tabs(*dlg)->currentIndex();
     box->buttons().front()->click();
   });
   QTest::mouseClick(Item<QPushButton>(dlg->SplitPage(), split::kStart), Qt::LeftButton);
   ASSERT_TRUE(whenUp.Done());
-  EXPECT_TRUE(stripEnabled);
-  EXPECT_TRUE(logEnabled);
-  EXPECT_FALSE(mergeEnabled);
-  EXPECT_EQ(indexDuringBox, 2);
-  EXPECT_TRUE(W(dlg->MergePage())->isEnabled() && W(dlg->SplitPage())->isEnabled());
+  EXPECT_EQ(text, U(c.text));
+  EXPECT_EQ(windowEnabled, !c.holdsWholeWindow);
+  EXPECT_FALSE(splitEnabled);
+  EXPECT_EQ(stripEnabled && logEnabled && mergeEnabled, !c.holdsWholeWindow);
+  EXPECT_FALSE(mergeStartEnabled);
+  EXPECT_EQ(indexDuringBox, c.holdsWholeWindow ? 0 : 1);
+  EXPECT_GE(boxWidth, captionWidth + 100) << caption.toStdString();
+  // All usable again; the merge page can start its set.
+  EXPECT_TRUE(W(*dlg)->isEnabled() && W(dlg->MergePage())->isEnabled() && W(dlg->SplitPage())->isEnabled());
+  EXPECT_TRUE(mergeStart->isEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Boxes, OperationBoxes,
+                         ::testing::Values(HoldCase{"a_notice_holds_the_window", "0", "子文件大小不能为0", true},
+                                           HoldCase{"the_outcome_holds_its_page", "1", "分割成功", false}),
+                         CaseName());
 
 // `fendrill FILE` and `fendrill NAME.001`: the name's .001 decides the page.
 TEST(FileArguments, OpenTheSplitOrTheMergePage) {
@@ -260,6 +417,8 @@ struct DropCase {
   int tab;
   std::vector<const char*> urls;  // relative to the folder; "http:" ones as they stand
   bool accepted;
+  // What the drag source offers; a file manager offers a move by default.
+  Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
 };
 
 class Drops : public ::testing::TestWithParam<DropCase> {};
@@ -284,12 +443,26 @@ TEST_P(Drops, AcceptedOrRefused) {
   mime.setUrls(urls);
   // Over a field of the page as well as over its background.
   const QPoint over = ui::QtControl(page, c.tab == 0 ? split::kPath : merge::kPath).geometry().center();
-  QDragEnterEvent enter(over, Qt::CopyAction, &mime, Qt::LeftButton, {});
+  // Shift held: the source proposes a move wherever it offers one, as a file
+  // manager does.
+  QDragEnterEvent enter(over, c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+  if (c.offered & Qt::MoveAction) {
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+  }
   QApplication::sendEvent(W(page), &enter);
   EXPECT_EQ(enter.isAccepted(), c.accepted);
-  QDropEvent drop(QPointF(over), Qt::CopyAction, &mime, Qt::LeftButton, {});
+  QDragMoveEvent move(over, c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
+  QApplication::sendEvent(W(page), &move);
+  EXPECT_EQ(move.isAccepted(), c.accepted);
+  QDropEvent drop(QPointF(over), c.offered, &mime, Qt::LeftButton, Qt::ShiftModifier);
   QApplication::sendEvent(W(page), &drop);
   EXPECT_EQ(drop.isAccepted(), c.accepted);
+  if (c.accepted) {
+    // Taken as a copy, whatever the source proposed: the source keeps its file.
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  }
   EXPECT_TRUE(boxes.boxes.empty());
   const QString path = Text(page, c.tab == 0 ? split::kPath : merge::kPath);
   if (!c.accepted) {
@@ -313,6 +486,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DropCase{"split_refuses_two_files", 0, {"report.doc", "a.001"}, false},
                       DropCase{"split_refuses_a_missing_file", 0, {"gone.doc"}, false},
                       DropCase{"split_refuses_a_web_address", 0, {"http://example.org/x.doc"}, false},
+                      DropCase{"split_takes_a_copy_only_drag", 0, {"report.doc"}, true, Qt::CopyAction},
+                      DropCase{"split_refuses_a_move_only_drag", 0, {"report.doc"}, false, Qt::MoveAction},
                       DropCase{"merge_takes_a_first_piece", 1, {"a.001"}, true},
                       DropCase{"merge_refuses_a_later_piece", 1, {"a.002"}, false},
                       DropCase{"merge_refuses_another_file", 1, {"report.doc"}, false},
@@ -415,6 +590,32 @@ TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
   EXPECT_EQ(CaptionZones(*dlg)[0]->accessibleName(), U("最小化"));
   EXPECT_EQ(CaptionZones(*dlg)[1]->accessibleName(), U("关闭"));
   EXPECT_EQ(CaptionZones(*dlg)[0]->geometry(), QRect(395, 0, 22, 21));
+  // What Qt's accessible interfaces, and so AT-SPI, are told: labels are
+  // labels, the caption's zones buttons, the unit list has its own name and
+  // its unit as value.
+  for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{&dlg->SplitPage(), &dlg->MergePage()}) {
+    for (QWidget* w : ui::QtControls(*page)) {
+      auto* label = qobject_cast<ui::CStaticText*>(w);
+      if (!label) continue;
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+      ASSERT_NE(iface, nullptr);
+      EXPECT_EQ(iface->role(), QAccessible::StaticText) << label->text().toStdString();
+      EXPECT_EQ(iface->text(QAccessible::Name), label->text());
+    }
+  }
+  for (QWidget* zone : CaptionZones(*dlg)) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(zone);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), zone->accessibleName());
+  }
+  QAccessibleInterface* unit = QAccessible::queryAccessibleInterface(Item<QComboBox>(dlg->SplitPage(), split::kUnit));
+  ASSERT_NE(unit, nullptr);
+  EXPECT_EQ(unit->role(), QAccessible::ComboBox);
+  EXPECT_EQ(unit->text(QAccessible::Name), U("子文件大小"));
+  EXPECT_EQ(unit->text(QAccessible::Value), "KB");
+  ASSERT_NE(unit->actionInterface(), nullptr);
+  EXPECT_TRUE(unit->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
   // A label changed later is read with its new text.
   ui::CStaticText label(U("旧"));
   label.setText(U("新"));

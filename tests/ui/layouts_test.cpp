@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -255,6 +256,37 @@ TEST_F(Layouts, ProgressAndLogAsLaidOut) {
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(list->isHeaderHidden());
   EXPECT_FALSE(list->rootIsDecorated());
+}
+
+// Every label of every layout shows its whole text: its glyphs, wrapped at
+// its width, lie inside its rectangle.
+TEST_F(Layouts, EveryLabelShowsItsWholeText) {
+  int labels = 0;
+  for (Window layout : {kMainWindow, kSplitPage, kMergePage, kLogPage, kAboutPage, kProgressWindow}) {
+    for (QWidget* w : ui::QtControls(Dialog(layout))) {
+      auto* label = qobject_cast<ui::CStaticText*>(w);
+      if (!label || label->text().isEmpty()) continue;
+      ++labels;
+      // Drawn unclipped on a larger sheet: where its ink falls.
+      const int margin = 20;
+      QImage sheet(label->width() + 2 * margin, label->height() + 2 * margin, QImage::Format_RGB32);
+      sheet.fill(Qt::white);
+      {
+        QPainter painter(&sheet);
+        painter.translate(margin, margin);
+        painter.setPen(Qt::black);
+        label->DrawText(painter);
+      }
+      QRect ink;
+      for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 0; x < sheet.width(); ++x)
+          if (qGray(sheet.pixel(x, y)) < 160) ink = ink.united(QRect(x - margin, y - margin, 1, 1));
+      EXPECT_TRUE(label->rect().contains(ink))
+          << layout << " '" << label->text().toStdString() << "': text at " << ink.x() << "," << ink.y() << " "
+          << ink.width() << "x" << ink.height() << ", label " << label->width() << "x" << label->height();
+    }
+  }
+  EXPECT_GT(labels, 10);
 }
 
 // Numbers are per layout: the same number is one control on the split page

@@ -2,7 +2,11 @@
 // the two zones, the drag, the tabs and the pages under them.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <algorithm>
+#include <map>
 #include <QTest>
 #include <QTimer>
 
@@ -144,11 +148,127 @@ TEST(MainWindow, EscapeOnTheTabsEndsTheRun) {
   EXPECT_TRUE(ended);
 }
 
+// A tab control's keys change pages from anywhere in the window: a page's
+// field or the tab strip itself; they wrap round at either end.
+struct PageKeyCase {
+  const char* name;
+  bool fromStrip;
+  Qt::Key key;
+  Qt::KeyboardModifiers modifiers;
+  int from;
+  int to;
+};
+
+class PageKeys : public ::testing::TestWithParam<PageKeyCase> {};
+
+TEST_P(PageKeys, ChangeTheTab) {
+  const PageKeyCase& c = GetParam();
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QApplication::setActiveWindow(W(*dlg));
+  Tabs(*dlg)->setCurrentIndex(c.from);
+  QWidget* target = Tabs(*dlg);
+  if (!c.fromStrip) {
+    ASSERT_EQ(c.from, 0);
+    target = Item<QLineEdit>(dlg->SplitPage(), layouts::split::kPieceSize);
+  }
+  target->setFocus();
+  ASSERT_TRUE(target->hasFocus());
+  QTest::keyClick(target, c.key, c.modifiers);
+  EXPECT_EQ(Tabs(*dlg)->currentIndex(), c.to);
+  ui::CLayoutDialog* pages[] = {&dlg->SplitPage(), &dlg->MergePage(), &dlg->LogPage(), &dlg->AboutPage()};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(W(*pages[i])->isVisible(), i == c.to) << i;
+  // The keyboard is still in the window, on something that shows.
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(QApplication::focusWidget()->isVisible());
+  EXPECT_TRUE(dlg->IsRunning() || W(*dlg)->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PageKeys,
+    ::testing::Values(PageKeyCase{"ctrl_tab_from_a_field", false, Qt::Key_Tab, Qt::ControlModifier, 0, 1},
+                      PageKeyCase{"ctrl_page_down_from_a_field", false, Qt::Key_PageDown, Qt::ControlModifier, 0, 1},
+                      PageKeyCase{"ctrl_shift_tab_from_a_field_wraps", false, Qt::Key_Backtab,
+                                  Qt::ControlModifier | Qt::ShiftModifier, 0, 3},
+                      PageKeyCase{"ctrl_page_up_from_a_field_wraps", false, Qt::Key_PageUp, Qt::ControlModifier, 0, 3},
+                      PageKeyCase{"ctrl_tab_on_the_strip", true, Qt::Key_Tab, Qt::ControlModifier, 2, 3},
+                      PageKeyCase{"ctrl_tab_on_the_strip_wraps", true, Qt::Key_Tab, Qt::ControlModifier, 3, 0},
+                      PageKeyCase{"ctrl_page_up_on_the_strip", true, Qt::Key_PageUp, Qt::ControlModifier, 2, 1}),
+    CaseName());
+
+// While an operation runs the strip is disabled: the keys change nothing.
+TEST(PageKeys, DoNothingWhileTheStripIsDisabled) {
+  auto dlg = MakeMain();
+  QApplication::setActiveWindow(W(*dlg));
+  Tabs(*dlg)->setEnabled(false);
+  QTest::keyClick(W(*dlg), Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(Tabs(*dlg)->currentIndex(), 0);
+}
+
+// The strip's focus shows on its selected tab.
+TEST(MainWindow, TheTabStripShowsItsFocus) {
+  auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QApplication::setActiveWindow(W(*dlg));
+  Item<QLineEdit>(dlg->SplitPage(), layouts::split::kPieceSize)->setFocus();
+  const QImage unfocused = Grab(*Tabs(*dlg));
+  Tabs(*dlg)->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(Tabs(*dlg)->hasFocus());
+  const QImage focused = Grab(*Tabs(*dlg));
+  const QRect selected = Tabs(*dlg)->tabRect(0);
+  int changed = 0;
+  for (int y = selected.top(); y <= selected.bottom(); ++y)
+    for (int x = selected.left(); x <= selected.right(); ++x) changed += focused.pixel(x, y) != unfocused.pixel(x, y);
+  EXPECT_GT(changed, 20);
+}
+
+// Under a dark palette the tabs are drawn from it: every tab's text stands
+// out from its own background, the selected one's too.
+TEST(MainWindow, TabsReadUnderADarkPalette) {
+  const QPalette before = QApplication::palette();
+  QPalette dark(QColor(53, 53, 53), QColor(45, 45, 45));
+  dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+  dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  dark.setColor(QPalette::Base, QColor(30, 30, 30));
+  QApplication::setPalette(dark);
+  {
+    auto dlg = MakeMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+    const QImage strip = Grab(*Tabs(*dlg));
+    for (int i = 0; i < Tabs(*dlg)->count(); ++i) {
+      // The tab's background is its most common colour; its text, the
+      // pixels near the palette's button text.
+      const QRect tab = Tabs(*dlg)->tabRect(i).adjusted(2, 2, -3, -2);
+      std::map<QRgb, int> counts;
+      int textPixels = 0;
+      for (int y = tab.top(); y <= tab.bottom(); ++y)
+        for (int x = tab.left(); x <= tab.right(); ++x) {
+          const QColor c(strip.pixel(x, y));
+          ++counts[c.rgb()];
+          textPixels += qGray(c.rgb()) >= 200;
+        }
+      const QRgb background =
+          std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+      EXPECT_LT(qGray(background), 120) << "tab " << i << " is drawn light under a dark palette";
+      EXPECT_GT(textPixels, 15) << "tab " << i;
+    }
+    const QString shots = qEnvironmentVariable("FENDRILL_SHOTS_DIR");
+    if (!shots.isEmpty()) {
+      // tools/screenshots: the window as it shows under a dark palette.
+      Tabs(*dlg)->setCurrentIndex(1);
+      QCoreApplication::processEvents();
+      Grab(*dlg).save(shots + "/dark-palette.png");
+    }
+  }
+  QApplication::setPalette(before);
+}
+
 void ExpectPagesInPlace(CMainDlg& dlg) {
   const QRect expected(QPoint(ui::kPageOrigin.x, ui::kPageOrigin.y), W(dlg.SplitPage())->size());
   EXPECT_EQ(W(dlg.SplitPage())->size(), QSize(437, 201));
-  for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{&dlg.SplitPage(), &dlg.MergePage(), &dlg.LogPage(),
-                                                       &dlg.AboutPage()}) {
+  for (ui::CLayoutDialog* page : std::initializer_list<ui::CLayoutDialog*>{&dlg.SplitPage(), &dlg.MergePage(),
+                                                                           &dlg.LogPage(), &dlg.AboutPage()}) {
     EXPECT_EQ(W(*page)->geometry(), expected) << typeid(*page).name();
     EXPECT_EQ(W(*page)->mapTo(W(dlg), QPoint(0, 0)), QPoint(ui::kPageOrigin.x, ui::kPageOrigin.y));
   }
@@ -164,11 +284,11 @@ TEST(MainWindow, PagesLieUnderTheTabsWhereverTheWindowGoes) {
   const QPoint globalGrab = W(*dlg)->mapToGlobal(grab);
   QMouseEvent press(QEvent::MouseButtonPress, grab, globalGrab, Qt::LeftButton, Qt::LeftButton, {});
   QApplication::sendEvent(W(*dlg), &press);
-  QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 40), globalGrab + QPoint(30, 40), Qt::NoButton,
-                   Qt::LeftButton, {});
+  QMouseEvent move(QEvent::MouseMove, grab + QPoint(30, 40), globalGrab + QPoint(30, 40), Qt::NoButton, Qt::LeftButton,
+                   {});
   QApplication::sendEvent(W(*dlg), &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 40), globalGrab + QPoint(30, 40),
-                      Qt::LeftButton, Qt::NoButton, {});
+  QMouseEvent release(QEvent::MouseButtonRelease, grab + QPoint(30, 40), globalGrab + QPoint(30, 40), Qt::LeftButton,
+                      Qt::NoButton, {});
   QApplication::sendEvent(W(*dlg), &release);
   QCoreApplication::processEvents();
   EXPECT_EQ(W(*dlg)->pos(), start + QPoint(30, 40));
@@ -217,7 +337,8 @@ TEST(MainWindow, EachTabShowsItsPageOnly) {
   dlg->OnTabChanged(4);
   dlg->OnTabChanged(-1);
   EXPECT_TRUE(W(dlg->LogPage())->isVisible());
-  EXPECT_FALSE(W(dlg->SplitPage())->isVisible() || W(dlg->MergePage())->isVisible() || W(dlg->AboutPage())->isVisible());
+  EXPECT_FALSE(W(dlg->SplitPage())->isVisible() || W(dlg->MergePage())->isVisible() ||
+               W(dlg->AboutPage())->isVisible());
 }
 
 // The about page's logo keeps its place and size from the start, and is
@@ -258,7 +379,9 @@ TEST(MainWindow, TabsTextsImagesAndOrder) {
     EXPECT_EQ(tabs->tabText(i), QString::fromUtf8(rows[i].text));
     EXPECT_EQ(tabs->ItemImage(i), i);
     const QImage shown = tabs->tabIcon(i).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
-    const QImage want = ui::IconPixmap(rows[i].icon, 16, layouts::IconDrawnSize(rows[i].icon)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage want = ui::IconPixmap(rows[i].icon, 16, layouts::IconDrawnSize(rows[i].icon))
+                            .toImage()
+                            .convertToFormat(QImage::Format_ARGB32);
     EXPECT_EQ(shown.size(), QSize(16, 16));
     EXPECT_EQ(shown, want) << "tab " << i;
   }
@@ -269,7 +392,8 @@ TEST(MainWindow, TabsTextsImagesAndOrder) {
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) opaque += qAlpha(a.pixel(x, y)) > 128;
     EXPECT_GT(opaque, 40) << rows[i].icon;
-    for (int j = i + 1; j < 4; ++j) EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16, layouts::IconDrawnSize(rows[j].icon)).toImage());
+    for (int j = i + 1; j < 4; ++j)
+      EXPECT_NE(a, ui::IconPixmap(rows[j].icon, 16, layouts::IconDrawnSize(rows[j].icon)).toImage());
   }
   // The tabs fit in the strip.
   EXPECT_LE(tabs->tabRect(3).right(), tabs->width() - 1);

@@ -4,6 +4,8 @@
 // split on the first tab to the log on the third.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
@@ -33,9 +35,7 @@ class MergePage : public ::testing::Test {
     W(dlg)->show();
     ClickTab(1);
   }
-  void ClickTab(int index) {
-    QTest::mouseClick(Tabs(dlg), Qt::LeftButton, {}, Tabs(dlg)->tabRect(index).center());
-  }
+  void ClickTab(int index) { QTest::mouseClick(Tabs(dlg), Qt::LeftButton, {}, Tabs(dlg)->tabRect(index).center()); }
   ui::CMergePage& page() { return dlg.MergePage(); }
   QString Field(int id) { return Text(page(), id); }
   bool StartEnabled() { return Item<QPushButton>(page(), merge::kStart)->isEnabled(); }
@@ -123,13 +123,15 @@ TEST(MergePageChooser, ThePlatformChooserListsOnlyFirstPieces) {
     seen = true;
     filters = chooser->nameFilters();
     auto* view = chooser->findChild<QListView*>("listView");
-    auto* model = chooser->findChild<QFileSystemModel*>();
+    // The list as its view has it (through the chooser's proxy, if any).
+    QAbstractItemModel* model = view ? view->model() : nullptr;
     listed.clear();
     if (view && model) {
       const QModelIndex root = view->rootIndex();
       for (int row = 0; row < model->rowCount(root); ++row) {
         const QModelIndex i = model->index(row, 0, root);
-        if (!model->isDir(i) && (model->flags(i) & Qt::ItemIsEnabled)) listed << model->fileName(i);
+        const QString name = i.data().toString();
+        if (!QFileInfo(QS(dir / name.toStdString())).isDir() && (model->flags(i) & Qt::ItemIsEnabled)) listed << name;
       }
     }
     // The folder is read in the background; give it a moment.
@@ -171,29 +173,46 @@ const std::string k1024(1024, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Sets, MergePageDiscovery,
     ::testing::Values(
-        DiscoveryCase{"no_name_file_keeps_the_field",
-                      {{"b.001", k1024}, {"b.002", "tail"}},
-                      "b.001", "2", "earlier.bin", "1"},
+        DiscoveryCase{
+            "no_name_file_keeps_the_field", {{"b.001", k1024}, {"b.002", "tail"}}, "b.001", "2", "earlier.bin", "1"},
         DiscoveryCase{"lone_piece", {{"a.001", std::string(10240, 'y')}}, "a.001", "1", "earlier.bin", "10"},
         DiscoveryCase{"gap_stops_the_count",
                       {{"a.001", k1024}, {"a.002", k1024}, {"a.003", k1024}, {"a.005", k1024}, {"a.duv", "a"}},
-                      "a.001", "3", "a", "3"},
+                      "a.001",
+                      "3",
+                      "a",
+                      "3"},
         DiscoveryCase{"name_file_with_a_folder_gives_its_last_part",
                       {{"a.001", k1024}, {"a.002", k1024}, {"a.duv", "D:\\docs\\..\\a.txt"}},
-                      "a.001", "2", "a.txt", "2"},
+                      "a.001",
+                      "2",
+                      "a.txt",
+                      "2"},
         DiscoveryCase{"empty_name_file_empties_the_field",
                       {{"a.001", k1024}, {"a.002", "tail"}, {"a.duv", ""}},
-                      "a.001", "2", "", "1"},
+                      "a.001",
+                      "2",
+                      "",
+                      "1"},
         DiscoveryCase{"long_name_file_gives_the_piece_title",
                       {{"report.doc.001", k1024}, {"report.doc.duv", std::string(300, 'n')}},
-                      "report.doc.001", "1", "report.doc", "1"},
+                      "report.doc.001",
+                      "1",
+                      "report.doc",
+                      "1"},
         DiscoveryCase{"gbk_name_file",
                       {{"r.001", k1024}, {"r.duv", "\xb1\xa8\xb8\xe6.doc"}},  // 报告.doc in GBK
-                      "r.001", "1", "报告.doc", "1"},
+                      "r.001",
+                      "1",
+                      "报告.doc",
+                      "1"},
         // The short last piece chosen: the total is still the sum of all three.
         DiscoveryCase{"last_piece_chosen",
                       {{"a.001", k1024}, {"a.002", k1024}, {"a.003", std::string(300, 'z')}, {"a.duv", "a.txt"}},
-                      "a.003", "3", "a.txt", "2"}),
+                      "a.003",
+                      "3",
+                      "a.txt",
+                      "2"}),
     CaseName());
 
 TEST_F(MergePage, ChoosingTheShortLastPieceStillJoinsWholePieces) {
@@ -204,9 +223,46 @@ TEST_F(MergePage, ChoosingTheShortLastPieceStillJoinsWholePieces) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, U("合并成功"));
   EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
-  ASSERT_EQ(Log()->topLevelItemCount(), 1);
+  // A set with no checksum file: the record, then a line that says so.
+  ASSERT_EQ(Log()->topLevelItemCount(), 2);
   EXPECT_EQ(Log()->topLevelItem(0)->text(1), QS(MergeRecordDescription("a", dir / "a.txt")));
+  EXPECT_EQ(Log()->topLevelItem(1)->text(1), U("这组子文件没有校验文件，合并结果未经核对。"));
 }
+
+// Whether the joined file was checked: a set with a checksum file (here one
+// sha256sum wrote) is logged with its record alone; a set without one gets a
+// line after its record, at the same time, saying its result is unchecked.
+struct CheckedCase {
+  const char* name;
+  bool withChecksums;
+};
+
+class MergeChecked : public MergePage, public ::testing::WithParamInterface<CheckedCase> {};
+
+TEST_P(MergeChecked, TheLogSaysWhetherTheResultWasChecked) {
+  const std::string first = ThreePieces();
+  WriteFile(dir / "a.duv", "a.txt");
+  if (GetParam().withChecksums) {
+    const std::string cmd = "cd '" + dir.path().string() + "' && sha256sum a.001 a.002 a.003 > a.sha256";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  Open(first);
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U("合并成功"));
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == joined);
+  ASSERT_EQ(Log()->topLevelItemCount(), GetParam().withChecksums ? 1 : 2);
+  EXPECT_EQ(Log()->topLevelItem(0)->text(1), QS(MergeRecordDescription("a", dir / "a.txt")));
+  if (!GetParam().withChecksums) {
+    EXPECT_EQ(Log()->topLevelItem(1)->text(1), U("这组子文件没有校验文件，合并结果未经核对。"));
+    EXPECT_EQ(Log()->topLevelItem(1)->text(0), Log()->topLevelItem(0)->text(0));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MergeChecked,
+                         ::testing::Values(CheckedCase{"with_a_checksum_file", true},
+                                           CheckedCase{"without_one", false}),
+                         CaseName());
 
 TEST_F(MergePage, AnEmptyNameIsAskedForAndNothingIsWritten) {
   const std::string first = ThreePieces();  // no name file: 1029 stays empty
@@ -270,8 +326,10 @@ TEST_F(MergePage, TheReplacementQuestion) {
   EXPECT_EQ(ListFolder(dir.path()), before);
   ExpectCleared();
   EXPECT_FALSE(page().HasFirstPiece());
-  ASSERT_EQ(Log()->topLevelItemCount(), 1);
+  // A set with no checksum file: the record, then a line that says so.
+  ASSERT_EQ(Log()->topLevelItemCount(), 2);
   EXPECT_EQ(Log()->topLevelItem(0)->text(1), QS(MergeRecordDescription("a", dir / "a.txt")));
+  EXPECT_EQ(Log()->topLevelItem(1)->text(1), U("这组子文件没有校验文件，合并结果未经核对。"));
 }
 
 TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
@@ -283,7 +341,8 @@ TEST_F(MergePage, ADamagedSetIsRefusedAndNothingIsWritten) {
   const auto before = ListFolder(dir.path());
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_EQ(boxes.boxes[0].text, U("子文件a.002的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。"));
+  EXPECT_EQ(boxes.boxes[0].text,
+            U("子文件a.002的大小与这组子文件不符：子文件不完整，或混入了另一次分割的子文件。未进行合并。"));
   EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
   EXPECT_EQ(boxes.boxes[0].owner, &page());
   EXPECT_EQ(ListFolder(dir.path()), before);
@@ -353,7 +412,8 @@ TEST_F(MergePage, APieceHeldByAnotherIsFoundAndTheMergeNamesIt) {
   const auto before = ListFolder(dir.path());
   PressStart();
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败：") + QS(dir / "a.003"))) << boxes.boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes.boxes[0].text.startsWith(U("文件操作失败：") + QS(dir / "a.003")))
+      << boxes.boxes[0].text.toStdString();
   EXPECT_EQ(ListFolder(dir.path()), before);
   EXPECT_TRUE(page().HasFirstPiece());
 
@@ -399,7 +459,8 @@ TEST_F(MergePage, ProgressIsPaintedAtEveryPieceUnlessItsBoxIsCleared) {
   EXPECT_EQ(watch.shows, 1);
   EXPECT_TRUE(shownDuringOutcome);
   EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
-  ExpectStepsInOrder(watch.seen, {"正在合并 @1/3", "正在合并 a.001 @1/3", "正在合并 a.002 @2/3", "正在合并 a.003 @3/3"});
+  ExpectStepsInOrder(watch.seen,
+                     {"正在合并 @1/3", "正在合并 a.001 @1/3", "正在合并 a.002 @2/3", "正在合并 a.003 @3/3"});
   const std::size_t painted = watch.seen.size();
 
   // With the box cleared the window never shows.

@@ -73,17 +73,19 @@ TEST_F(SplitPage, ChoosingAFileShowsItsPathAndSizeInKB) {
 TEST_F(SplitPage, ExpectedPieceCount) {
   Choose(Source("hundred.bin", 102400));
   ASSERT_EQ(Field(split::kSourceSize), "100");
+  // Worked out on the source's bytes: one piece per whole piece size and the
+  // short or empty last one, whatever the unit.
   struct Row {
     const char* size;
     int unit;
     const char* before;  // 1031 before the row's size is typed
     const char* shown;
   } rows[] = {
-      {"30", kUnitKB, "", "4"},      {"25", kUnitKB, "", "4"},     {"1", kUnitMB, "", "1"},
-      {"100", kUnitKB, "", "1"},     {"101", kUnitKB, "", "1"},    {"2047", kUnitByte, "", "100"},
-      {"512", kUnitByte, "7", "7"},  // less than one KB: 1031 keeps what it had
-      {"", kUnitKB, "7", "0"},       // a cleared field
-      {"0", kUnitMB, "7", "0"},      {"3000000000", kUnitKB, "7", "0"},
+      {"30", kUnitKB, "", "4"},          {"25", kUnitKB, "", "5"},       {"1", kUnitMB, "", "1"},
+      {"100", kUnitKB, "", "2"},         {"101", kUnitKB, "", "1"},      {"2047", kUnitByte, "", "51"},
+      {"512", kUnitByte, "7", "201"},    {"1", kUnitByte, "", "102401"}, {"4096", kUnitMB, "", "1"},
+      {"2147483647", kUnitKB, "", "1"},  {"", kUnitKB, "7", "0"},        // a cleared field
+      {"0", kUnitMB, "7", "0"},          {"3000000000", kUnitKB, "7", "0"},
   };
   for (const Row& r : rows) {
     page().SetItemText(split::kExpectedCount, r.before);
@@ -95,7 +97,46 @@ TEST_F(SplitPage, ExpectedPieceCount) {
   Item<QLineEdit>(page(), split::kPieceSize)->setText("30");
   Item<QComboBox>(page(), split::kUnit)->setCurrentIndex(kUnitMB);
   EXPECT_EQ(Field(split::kExpectedCount), "1");
+  Item<QComboBox>(page(), split::kUnit)->setCurrentIndex(kUnitByte);
+  EXPECT_EQ(Field(split::kExpectedCount), "3414");
 }
+
+// What the page expects is what the split then writes, in every unit.
+struct ExpectationCase {
+  const char* name;
+  std::uint64_t sourceBytes;
+  const char* size;
+  int unit;
+  const char* shown;
+};
+
+class SplitExpectation : public SplitPage, public ::testing::WithParamInterface<ExpectationCase> {};
+
+TEST_P(SplitExpectation, IsTheNumberOfPiecesWritten) {
+  const ExpectationCase& c = GetParam();
+  Choose(Source("s.bin", c.sourceBytes));
+  TypeSize(c.size, c.unit);
+  EXPECT_EQ(Field(split::kExpectedCount), c.shown);
+  const std::string shown = Field(split::kExpectedCount).toStdString();
+  PressStart();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  ASSERT_EQ(boxes.boxes[0].text, U("分割成功"));
+  std::size_t pieces = 0;
+  for (const std::string& name : ListFolder(dir / "s.bin子文件")) {
+    const std::string ext = name.substr(name.rfind('.') + 1);
+    pieces += ext.find_first_not_of("0123456789") == std::string::npos;
+  }
+  EXPECT_EQ(std::to_string(pieces), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, SplitExpectation,
+    ::testing::Values(ExpectationCase{"bytes_not_whole_kilobytes", 102400, "2047", kUnitByte, "51"},
+                      ExpectationCase{"bytes_under_a_kilobyte", 102400, "512", kUnitByte, "201"},
+                      ExpectationCase{"kilobytes_with_a_short_last_piece", 102400, "30", kUnitKB, "4"},
+                      ExpectationCase{"kilobytes_dividing_the_source", 102400, "25", kUnitKB, "5"},
+                      ExpectationCase{"megabytes", 3 * 1024 * 1024 + 5, "1", kUnitMB, "4"}),
+    CaseName());
 
 TEST_F(SplitPage, ChoosingAFileDoesNotRefreshTheExpectation) {
   TypeSize("30", kUnitKB);
@@ -103,7 +144,7 @@ TEST_F(SplitPage, ChoosingAFileDoesNotRefreshTheExpectation) {
   Choose(Source("hundred.bin", 102400));
   EXPECT_EQ(Field(split::kExpectedCount), "0");
   TypeSize("25", kUnitKB);
-  EXPECT_EQ(Field(split::kExpectedCount), "4");
+  EXPECT_EQ(Field(split::kExpectedCount), "5");
 }
 
 TEST_F(SplitPage, TheWholeRoad) {
@@ -111,8 +152,8 @@ TEST_F(SplitPage, TheWholeRoad) {
   const std::string cwd = std::filesystem::current_path().string();
   Choose(path);
   TypeSize("3", kUnitKB);
-  // Worked out on whole KB: 15 KB in 3 KB pieces; the split writes six.
-  EXPECT_EQ(Field(split::kExpectedCount), "5");
+  // Five whole 3 KB pieces and a short one.
+  EXPECT_EQ(Field(split::kExpectedCount), "6");
   QTest::mouseClick(Item<QCheckBox>(page(), split::kCreateBatch), Qt::LeftButton);
   PressStart();
 
@@ -236,12 +277,17 @@ TEST_F(SplitPage, ProgressForASourceFiveTimesThePieceSize) {
   EXPECT_EQ(watch.shows, 1);
   EXPECT_TRUE(shownDuringOutcome);
   EXPECT_FALSE(W(page().ProgressWindow())->isVisible());
+  // The label names the piece being written; the bar counts those done.
   const std::vector<std::string> expected = {
       "正在分割... @1/5",
       "正在分割生成 five.bin.001 @1/5",
+      "正在分割生成 five.bin.002 @1/5",
       "正在分割生成 five.bin.002 @2/5",
+      "正在分割生成 five.bin.003 @2/5",
       "正在分割生成 five.bin.003 @3/5",
+      "正在分割生成 five.bin.004 @3/5",
       "正在分割生成 five.bin.004 @4/5",
+      "正在分割生成 five.bin.005 @4/5",
       "正在分割生成 five.bin.005 @5/5",
       "正在分割生成 five.bin.006 @5/5",  // position 6: the bar stays full
   };

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
@@ -64,7 +68,8 @@ class WorkerRun : public ::testing::Test {
         const std::size_t before = boxes.boxes.size();
         W(dlg)->close();
         survivedClose = W(dlg)->isVisible() && !dlg.Runner().StopRequested();
-        closeAsked = boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
+        closeAsked =
+            boxes.boxes.size() == before + 1 && boxes.boxes.back().text == U("要停止吗？已写出的文件将被删除。");
         if (closeAsked) {
           boxes.boxes.pop_back();
           boxThreads.pop_back();
@@ -165,12 +170,24 @@ TEST_F(WorkerRun, ASplitRunsBesideTheWindow) {
   ExpectPagesBackAndInPlace();
 
   // The progress window kept up with the pieces.
+  // The label names the piece being written while the bar still counts
+  // the pieces done before it; then the bar moves on.
   std::vector<std::string> steps = {"正在分割... @1/8"};
   for (int i = 1; i <= 9; ++i) {
-    steps.push_back("正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(std::min(i, 8)) + "/8");
+    const std::string name = "正在分割生成 long.bin.00" + std::to_string(i);
+    if (i > 1) steps.push_back(name + " @" + std::to_string(std::min(i - 1, 8)) + "/8");
+    steps.push_back(name + " @" + std::to_string(std::min(i, 8)) + "/8");
   }
   ExpectStepsInOrder(progress.seen, steps);
   EXPECT_GE(progress.seen.size(), 3u);
+  // Each piece takes a while to make: the window shows a piece named while
+  // it is being written, not only once it is done.
+  int namedWhileWritten = 0;
+  for (int i = 2; i <= 8; ++i) {
+    const std::string writing = "正在分割生成 long.bin.00" + std::to_string(i) + " @" + std::to_string(i - 1) + "/8";
+    namedWhileWritten += std::count(progress.seen.begin(), progress.seen.end(), writing) > 0;
+  }
+  EXPECT_GE(namedWhileWritten, 3);
   EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   // The work itself is whole, and logged on the window's side.
@@ -219,7 +236,8 @@ TEST_F(WorkerRun, AMergeRunsBesideTheWindowAndAsksInOrder) {
   EXPECT_FALSE(W(page.ProgressWindow())->isVisible());
 
   EXPECT_TRUE(ReadFile(dir / "m.bin") == joined);
-  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+  // The record, and the line that says the set had no checksum file.
+  ASSERT_EQ(LogList(dlg)->topLevelItemCount(), 2);
   EXPECT_EQ(Text(page, layouts::merge::kPath), "");
 }
 
@@ -347,7 +365,8 @@ TEST_P(StopDuringWork, AsksThenLeavesTheFolderAsItWas) {
   } else {
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
-    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
+    // A merge's set had no checksum file: a line after its record says so.
+    EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);
     EXPECT_TRUE(W(dlg)->isVisible());
   }
   ExpectPagesBackAndInPlace();
@@ -362,6 +381,129 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"merge_escape_in_progress", true, StopBy::EscapeInProgress, BoxAnswer::Ok},
                       StopCase{"merge_close_cancelled", true, StopBy::Close, BoxAnswer::Cancel}),
     CaseName());
+
+// The work ends while the stop question is up, unanswered: the question is
+// taken down and the run goes on to its outcome as if it had not been asked.
+// Nothing is deleted, the set is logged, and a question that came from a
+// close or from Return does not close the window afterwards. Real boxes: the
+// question must be gone from the screen when the outcome comes.
+enum class AskBy { EscapeInProgress, Close, ReturnInMainWindow };
+struct LateStopCase {
+  const char* name;
+  bool merge;
+  AskBy by;
+};
+
+class StopAskedAtTheEnd : public ::testing::TestWithParam<LateStopCase> {};
+
+TEST_P(StopAskedAtTheEnd, TheQuestionGoesAndTheOutcomeStays) {
+  const LateStopCase& c = GetParam();
+  TempDir dir;
+  ThreadNotingFiles files;
+  ScriptedChooser chooser;
+  ui::CMainDlg dlg{files};
+  dlg.CreateTopLevel();
+  W(dlg)->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(dlg)));
+  const std::string joined = PatternBytes(6 * 1024 + 17, 4);
+  ui::CProgressDlg* progress = nullptr;
+  QPushButton* start = nullptr;
+  if (c.merge) {
+    for (int i = 0; i < 7; ++i) {
+      WriteFile(dir / ("m.00" + std::to_string(i + 1)), joined.substr(static_cast<std::size_t>(i) * 1024, 1024));
+    }
+    WriteFile(dir / "m.duv", "m.bin");
+    Tabs(dlg)->setCurrentIndex(1);
+    dlg.MergePage().OpenSet(dir / "m.001");
+    progress = &dlg.MergePage().ProgressWindow();
+    start = Item<QPushButton>(dlg.MergePage(), merge::kStart);
+  } else {
+    WriteFile(dir / "long.bin", joined);
+    dlg.SplitPage().ChooseSource(dir / "long.bin");
+    QTest::keyClicks(Item<QLineEdit>(dlg.SplitPage(), split::kPieceSize), "1");
+    progress = &dlg.SplitPage().ProgressWindow();
+    start = Item<QPushButton>(dlg.SplitPage(), split::kStart);
+  }
+  ASSERT_TRUE(start->isEnabled());
+
+  files.delay = 30ms;
+  const QString question = U("要停止吗？已写出的文件将被删除。");
+  const QString outcome = c.merge ? U("合并成功") : U("分割成功");
+  bool asked = false, questionUpAtOutcome = true, heldAtOutcome = true;
+  QStringList seen;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!asked && dlg.Runner().IsRunning() && W(*progress)->isVisible()) {
+      asked = true;
+      // From a call of its own: the question's loop runs inside it, and this
+      // clock must go on meanwhile.
+      QTimer::singleShot(0, W(dlg), [&] {
+        switch (c.by) {
+          case AskBy::EscapeInProgress: QTest::keyClick(W(*progress), Qt::Key_Escape); break;
+          case AskBy::Close: W(dlg)->close(); break;
+          case AskBy::ReturnInMainWindow: QTest::keyClick(W(dlg), Qt::Key_Return); break;
+        }
+      });
+      return;
+    }
+    QMessageBox* questionBox = nullptr;
+    QMessageBox* outcomeBox = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      if (seen.isEmpty() || seen.back() != box->text()) seen << box->text();
+      if (box->text() == question) questionBox = box;
+      if (box->text() == outcome) outcomeBox = box;
+    }
+    if (outcomeBox) {
+      questionUpAtOutcome = questionBox != nullptr;
+      // What the question held is free again: the progress window and the
+      // main window are not left disabled under the outcome.
+      heldAtOutcome = !W(dlg)->isEnabled() || (W(*progress)->isVisible() && !W(*progress)->isEnabled());
+      // tools/screenshots: the screen as the outcome comes up.
+      const QString shots = qEnvironmentVariable("FENDRILL_SHOTS_DIR");
+      if (!shots.isEmpty() && QGuiApplication::primaryScreen()) {
+        QTest::qWait(300);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(shots + "/stop-asked-at-the-end-" + c.name + ".png");
+      }
+      outcomeBox->buttons().front()->click();
+    }
+    // The question itself is never answered.
+  });
+  poll.start();
+  QTest::mouseClick(start, Qt::LeftButton);
+  QCoreApplication::processEvents();
+  poll.stop();
+
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(seen, (QStringList{question, outcome}));
+  EXPECT_FALSE(questionUpAtOutcome);
+  EXPECT_FALSE(heldAtOutcome);
+  EXPECT_FALSE(dlg.Runner().StopRequested());
+  EXPECT_FALSE(dlg.Runner().IsRunning());
+  for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<QMessageBox*>(w) && w->isVisible());
+  // Nothing was deleted: the work stands, and is logged.
+  if (c.merge) {
+    EXPECT_TRUE(ReadFile(dir / "m.bin") == joined);
+  } else {
+    EXPECT_EQ(ListFolder(dir / "long.bin子文件").size(), 7u + 2u);  // seven pieces, the name file, the checksums
+  }
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);  // a merge's set had no checksum file
+  // The window stays, now and once the posted calls have run.
+  QTest::qWait(50);
+  EXPECT_TRUE(W(dlg)->isVisible());
+  EXPECT_FALSE(start->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, StopAskedAtTheEnd,
+                         ::testing::Values(LateStopCase{"split_escape_in_progress", false, AskBy::EscapeInProgress},
+                                           LateStopCase{"split_close", false, AskBy::Close},
+                                           LateStopCase{"split_return_in_main_window", false,
+                                                        AskBy::ReturnInMainWindow},
+                                           LateStopCase{"merge_escape_in_progress", true, AskBy::EscapeInProgress},
+                                           LateStopCase{"merge_close", true, AskBy::Close}),
+                         CaseName());
 
 // Once the outcome is being told the work is decided: Escape, Return or a
 // close in the main window (where a key goes when no window manager hands
@@ -387,6 +529,100 @@ TEST_F(WorkerRun, KeysAndACloseDuringTheOutcomeAskNothingAndKeepTheSet) {
             (std::vector<std::string>{"s.bin.001", "s.bin.002", "s.bin.003", "s.bin.duv", "s.bin.sha256"}));
   EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 1);
 }
+
+// The memory an operation copies through cannot be had: the file layer says
+// NoMemory (as the copy buffer does), or an allocation fails outright. The
+// page says so in its own words, writes nothing, keeps its fields, and a
+// second try once memory is there succeeds.
+class OutOfMemoryFiles : public WatchedFiles {
+ public:
+  enum Failure { kNone, kFileLayer, kAllocation };
+  std::atomic<Failure> failure{kNone};
+  void Called(const std::string& call, bool) override {
+    if (call != "CopyFast") return;
+    if (failure == kFileLayer) ThrowFileError("buffer", FileFault::NoMemory);
+    if (failure == kAllocation) throw std::bad_alloc();
+  }
+};
+
+struct MemoryCase {
+  const char* name;
+  bool merge;
+  OutOfMemoryFiles::Failure failure;
+  const char* text;
+};
+
+class NoMemory : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(NoMemory, IsSaidWritesNothingAndKeepsTheFields) {
+  const MemoryCase& c = GetParam();
+  TempDir dir;
+  OutOfMemoryFiles files;
+  BoxAnswers boxes;
+  ui::CMainDlg dlg{files};
+  dlg.CreateTopLevel();
+  W(dlg)->show();
+  ui::CLayoutDialog* page = nullptr;
+  std::vector<int> fields;
+  QPushButton* start = nullptr;
+  std::string written;
+  const std::string joined = PatternBytes(2348, 3);
+  if (c.merge) {
+    WriteFile(dir / "a.001", joined.substr(0, 1024));
+    WriteFile(dir / "a.002", joined.substr(1024, 1024));
+    WriteFile(dir / "a.003", joined.substr(2048));
+    WriteFile(dir / "a.duv", "a.bin");
+    Tabs(dlg)->setCurrentIndex(1);
+    dlg.MergePage().OpenSet(dir / "a.001");
+    page = &dlg.MergePage();
+    fields = {merge::kPath, merge::kPieceCount, merge::kMergedName, merge::kMergedSize};
+    start = Item<QPushButton>(dlg.MergePage(), merge::kStart);
+    written = dir / "a.bin";
+  } else {
+    WriteFile(dir / "s.bin", joined);
+    dlg.SplitPage().ChooseSource(dir / "s.bin");
+    QTest::keyClicks(Item<QLineEdit>(dlg.SplitPage(), split::kPieceSize), "1");
+    page = &dlg.SplitPage();
+    fields = {split::kPath, split::kSourceSize, split::kPieceSize, split::kExpectedCount};
+    start = Item<QPushButton>(dlg.SplitPage(), split::kStart);
+    written = dir / "s.bin子文件";
+  }
+  ASSERT_TRUE(boxes.boxes.empty());
+  std::vector<QString> before;
+  for (int id : fields) before.push_back(Text(*page, id));
+  const std::vector<std::string> folderBefore = ListFolder(dir.path());
+
+  files.failure = c.failure;
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, U(c.text));
+  EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Exclamation);
+  EXPECT_EQ(boxes.boxes[0].caption, QS(ui::ApplicationTitle()));
+  EXPECT_EQ(boxes.boxes[0].holds, ui::BoxHolds::TopLevel);
+  EXPECT_EQ(ListFolder(dir.path()), folderBefore);
+  EXPECT_FALSE(std::filesystem::exists(written));
+  for (std::size_t i = 0; i < fields.size(); ++i) EXPECT_EQ(Text(*page, fields[i]), before[i]) << fields[i];
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), 0);
+  EXPECT_FALSE(W(c.merge ? dlg.MergePage().ProgressWindow() : dlg.SplitPage().ProgressWindow())->isVisible());
+
+  // With memory to be had, the same press goes through.
+  files.failure = OutOfMemoryFiles::kNone;
+  QTest::mouseClick(start, Qt::LeftButton);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, c.merge ? U("合并成功") : U("分割成功"));
+  EXPECT_EQ(LogList(dlg)->topLevelItemCount(), c.merge ? 2 : 1);  // a merge's set had no checksum file
+  EXPECT_TRUE(std::filesystem::exists(written));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, NoMemory,
+    ::testing::Values(
+        MemoryCase{"split_file_layer", false, OutOfMemoryFiles::kFileLayer, "没有足够的内存来进行分割操作"},
+        MemoryCase{"split_allocation", false, OutOfMemoryFiles::kAllocation, "没有足够的内存来进行分割操作"},
+        MemoryCase{"merge_file_layer", true, OutOfMemoryFiles::kFileLayer, "内存不足，不能进行合并操作"},
+        MemoryCase{"merge_allocation", true, OutOfMemoryFiles::kAllocation, "内存不足，不能进行合并操作"}),
+    CaseName());
 
 // What the worker says reaches the window a whole step at a time: the window
 // shows itself with its first step, a range empties the bar, and the last

@@ -1,6 +1,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QSettings>
 #include <QTreeView>
 
@@ -12,6 +15,30 @@
 namespace fendrill::ui {
 
 namespace {
+
+// The chooser's own list writes sizes and dates in the system's language
+// whatever the program's is: here they are written in the program's.
+class CLocalisedFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole && (index.column() == kSizeColumnIndex || index.column() == kDateColumnIndex)) {
+      if (auto* files = qobject_cast<QFileSystemModel*>(sourceModel())) {
+        const QModelIndex source = mapToSource(index);
+        const QLocale locale;
+        if (index.column() == kDateColumnIndex)
+          return locale.toString(files->lastModified(source), QLocale::ShortFormat);
+        if (files->isDir(source)) return QString();
+        return locale.formattedDataSize(files->size(source), 1, QLocale::DataSizeTraditionalFormat);
+      }
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+
+ private:
+  static constexpr int kSizeColumnIndex = 1;
+  static constexpr int kDateColumnIndex = 3;
+};
 
 // Room for the detail view's columns: a size such as "75.3 KiB" and a full
 // date and time are read whole.
@@ -28,6 +55,7 @@ class CPlatformFileChooser : public CFileChooser {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setProxyModel(new CLocalisedFileList(&dialog));
     dialog.resize(kChooserWidth, kChooserHeight);
     if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
       const int widths[] = {kNameColumn, kSizeColumn, kTypeColumn, kDateColumn};

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <string>
 
+#include "accessibility.h"
 #include "dialog_units.h"
+#include "drop_down_list.h"
 #include "font.h"
 #include "list_view.h"
 #include "qt_dc.h"
@@ -162,10 +164,8 @@ void CLayoutDialog::SetIcon(int resource) { m_peer->setWindowIcon(LoadIcon(resou
 void CLayoutDialog::SetAccessibleDescription(std::string_view text) { m_peer->setAccessibleDescription(Q(text)); }
 
 void CLayoutDialog::AddAccessibleZone(const CRect& rect, std::string_view name) {
-  auto* zone = new QWidget(m_peer.get());
+  auto* zone = new CCaptionZone(m_peer.get());
   zone->setGeometry(ToQt(rect));
-  zone->setAttribute(Qt::WA_TransparentForMouseEvents);
-  zone->setFocusPolicy(Qt::NoFocus);
   zone->setAccessibleName(Q(name));
   m_peer->m_zones.push_back(zone);
 }
@@ -215,6 +215,7 @@ void CLayoutDialog::Close() { m_peer->close(); }
 CLayoutDialog::Peer::Peer(CLayoutDialog& owner) : m_owner(owner) {}
 
 bool CLayoutDialog::Peer::Build(QWidget* parent, Qt::WindowFlags flags) {
+  InstallAccessibleInterfaces();
   setParent(parent, flags);
   setFont(DialogFont());
   const CSize size = m_owner.LayoutSize();
@@ -224,6 +225,7 @@ bool CLayoutDialog::Peer::Build(QWidget* parent, Qt::WindowFlags flags) {
     QWidget* w = MakeControl(c);
     w->setGeometry(ToQt(DuRectToPx(c.x, c.y, c.width, c.height)));
     if (c.kind == Kind::DropDownList) w->resize(w->width(), kDropDownHeightPx);
+    if (auto* label = qobject_cast<CStaticText*>(w)) label->FitTextHeight();
     if (Has(c, layout::kDisabled)) w->setEnabled(false);
     if (c.id != layout::kStatic) m_byId[c.id] = w;
     m_controls.push_back(w);
@@ -317,14 +319,7 @@ QWidget* CLayoutDialog::Peer::MakeControl(const layout::Control& c) {
       return box;
     }
     case Kind::DropDownList: {
-      auto* combo = new QComboBox(this);
-      // A narrow list: a slim arrow and little padding, so that its longest
-      // item is read whole while the list is closed.
-      combo->setStyleSheet(
-          QStringLiteral("QComboBox { padding: 0px 0px 0px 2px; border: 1px solid #7a7a7a; background: palette(base); }"
-                         "QComboBox::drop-down { width: 11px; border-left: 1px solid #a0a0a0; }"
-                         "QComboBox::down-arrow { width: 7px; height: 4px; }"));
-      combo->setEditable(false);
+      auto* combo = new CDropDownList(this);
       for (auto item : c.items) combo->addItem(Q(item));
       combo->setMaxVisibleItems(std::max(1, (DuToPxY(c.height) - kDropDownHeightPx) / 14));
       return combo;
@@ -392,25 +387,35 @@ void CLayoutDialog::Peer::paintEvent(QPaintEvent*) {
   m_owner.OnPaint(dc);
 }
 
+namespace {
+
+// A dropped file is only read: it is taken as a copy whatever the source
+// proposes, so that no source deletes the user's file after a "move".
+bool AcceptAsCopy(QDropEvent* event) {
+  if (!(event->possibleActions() & Qt::CopyAction)) return false;
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 void CLayoutDialog::Peer::dragEnterEvent(QDragEnterEvent* event) {
   const auto file = DraggedFile(event->mimeData());
-  if (file && isEnabled() && m_owner.OnCanDropFile(ToUtf8(*file))) event->acceptProposedAction();
-  else event->ignore();
+  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file)) || !AcceptAsCopy(event)) event->ignore();
 }
 
 void CLayoutDialog::Peer::dragMoveEvent(QDragMoveEvent* event) {
   const auto file = DraggedFile(event->mimeData());
-  if (file && isEnabled() && m_owner.OnCanDropFile(ToUtf8(*file))) event->acceptProposedAction();
-  else event->ignore();
+  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file)) || !AcceptAsCopy(event)) event->ignore();
 }
 
 void CLayoutDialog::Peer::dropEvent(QDropEvent* event) {
   const auto file = DraggedFile(event->mimeData());
-  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file))) {
+  if (!file || !isEnabled() || !m_owner.OnCanDropFile(ToUtf8(*file)) || !AcceptAsCopy(event)) {
     event->ignore();
     return;
   }
-  event->acceptProposedAction();
   m_owner.OnDropFile(ToUtf8(*file));
 }
 

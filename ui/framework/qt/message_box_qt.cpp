@@ -1,9 +1,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <utility>
 
 #include "message_box.h"
 #include "qt_peer.h"
@@ -12,6 +16,9 @@
 namespace fendrill::ui {
 
 namespace {
+
+// Beside a caption, a window manager draws the box's icon and its buttons.
+constexpr int kCaptionRoomPx = 140;
 
 BoxHook& Hook() {
   static BoxHook hook;
@@ -47,23 +54,36 @@ void SetMessageBoxHook(BoxHook hook) { Hook() = std::move(hook); }
 void SetMessageBoxButtonTexts(std::string_view ok, std::string_view cancel) { Buttons() = {Q(ok), Q(cancel)}; }
 
 BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::string_view caption, BoxIcon icon,
-                         BoxButtons buttons) {
-  BoxRequest request{dialog, std::string(text), caption.empty() ? ApplicationTitle() : std::string(caption), icon,
-                     buttons};
-  if (Hook()) return Hook()(request);
+                         BoxButtons buttons, BoxHolds holds, CBoxTicket* ticket) {
+  if (ticket && ticket->Withdrawn()) return BoxAnswer::Withdrawn;
+  BoxRequest request{dialog, std::string(text), caption.empty() ? ApplicationTitle() : std::string(caption),
+                     icon,   buttons,           holds,
+                     ticket};
+  if (Hook()) {
+    const BoxAnswer answer = Hook()(request);
+    return ticket && ticket->Withdrawn() ? BoxAnswer::Withdrawn : answer;
+  }
   QWidget* owner = dialog ? QtWindow(*dialog) : nullptr;
+  QWidget* held = owner && holds == BoxHolds::TopLevel ? owner->window() : owner;
 
-  // The box holds only its owner: the owner is disabled meanwhile, and a
-  // page's box leaves the tab strip and the other pages usable. The caller
-  // still waits for the answer.
-  QPointer<QWidget> held = owner;
-  const bool heldWasEnabled = owner && !owner->testAttribute(Qt::WA_ForceDisabled);
-  if (owner) owner->setEnabled(false);
+  // The box holds only what `holds` says: that is disabled meanwhile, the
+  // rest of the program's windows stay usable. The caller still waits for
+  // the answer.
+  QPointer<QWidget> heldWidget = held;
+  const bool heldWasEnabled = held && !held->testAttribute(Qt::WA_ForceDisabled);
+  if (held) held->setEnabled(false);
   QMessageBox box(ToQt(icon), Q(request.caption), Q(request.text), QMessageBox::NoButton, owner);
   box.setWindowModality(Qt::NonModal);
   QPushButton* ok = box.addButton(Buttons().ok, QMessageBox::AcceptRole);
   QPushButton* cancel = nullptr;
   if (buttons == BoxButtons::OkCancel) cancel = box.addButton(Buttons().cancel, QMessageBox::RejectRole);
+  // The window manager writes the caption in the box's title bar, beside its
+  // own buttons: a box narrower than that elides its caption.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int wanted = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kCaptionRoomPx;
+    grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   // The owner may be disabled while an operation runs; its box must still
   // take an answer.
   box.setEnabled(true);
@@ -71,9 +91,24 @@ BoxAnswer ShowMessageBox(CLayoutDialog* dialog, std::string_view text, std::stri
   box.setEscapeButton(cancel ? cancel : ok);
   QEventLoop loop;
   QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+  bool released = false;
+  const auto release = [&] {
+    if (released) return;
+    released = true;
+    if (heldWidget && heldWasEnabled) heldWidget->setEnabled(true);
+  };
+  // Taken down: what it held is free at once, not only once the call that
+  // took it down has returned to this loop.
+  if (ticket)
+    ticket->SetTakeDown([&] {
+      box.done(QMessageBox::Cancel);
+      release();
+    });
   box.show();
   loop.exec(QEventLoop::DialogExec);
-  if (held && heldWasEnabled) held->setEnabled(true);
+  if (ticket) ticket->SetTakeDown({});
+  release();
+  if (ticket && ticket->Withdrawn()) return BoxAnswer::Withdrawn;
   return box.clickedButton() == ok ? BoxAnswer::Ok : BoxAnswer::Cancel;
 }
 

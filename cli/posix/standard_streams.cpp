@@ -10,7 +10,7 @@
 #include "error_report.h"
 #include "stop_signals.h"
 #include "cli_texts.h"
-#include "posix/posix_file_service.h"
+#include "native_file_service.h"
 #include "stop.h"
 
 namespace fendrill::cli {
