@@ -15,7 +15,7 @@ int RunRepair(int argc, char** argv) {
   auto line = ParseCommandLine(argc, argv, kRepairSyntax, status);
   if (!line) return status;
 
-  PosixFileService files;
+  NativeFileService files;
   DiscoveryReporter discoveryReporter;
   TerminalDiscoverySink sink;
   TerminalProgress progress(false);
