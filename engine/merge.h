@@ -51,10 +51,10 @@ struct MergeOutcome : OperationOutcome {
   std::uint64_t expected = 0;  // the pieces' lengths when discovered
   std::uint64_t written = 0;   // bytes actually copied
   std::string outputPath;      // full path of the merged file
-  std::vector<std::uint64_t> rebuilt;  // pieces rebuilt from recovery files
   // The pieces were held against the set's checksum file; a set without one
   // is joined unchecked.
   bool checked = false;
+  std::vector<std::uint64_t> rebuilt;  // pieces rebuilt from recovery files
 };
 
 // Refused when a check stopped it before anything was written: empty name,

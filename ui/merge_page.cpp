@@ -125,6 +125,7 @@ void CMergePage::OnStartMerge() {
           .reporter = sinks.reporter,
           .log = sinks.log,
           .stop = sinks.stop,
+          // Asked first: the user sees which pieces would be rebuilt.
           .askBeforeRepair = true,
       };
       const MergeOutcome merged = MergePieces(request);

@@ -129,11 +129,10 @@ TEST(Par2PortableBodies, FieldAgreesWithGfCompleteEverywhere) {
 
 TEST(Par2PortableBodies, Crc32AgreesWithZlibAtEveryLengthAndStart) {
   std::mt19937 rng(17);
-  // Room for the longest length at the latest start.
-  std::string bytes(4999 + 3, '\0');
+  std::string bytes(5000, '\0');
   for (char& c : bytes) c = static_cast<char>(rng());
   EXPECT_EQ(par2::PortableCrc32(0, "123456789", 9), 0xCBF43926u);
-  for (std::size_t len : {0u, 1u, 7u, 8u, 9u, 63u, 1000u, 4999u}) {
+  for (std::size_t len : {0u, 1u, 7u, 8u, 9u, 63u, 1000u, 4997u}) {
     for (std::size_t at : {0u, 1u, 3u}) {
       const std::uint32_t seed = static_cast<std::uint32_t>(rng());
       ASSERT_EQ(par2::PortableCrc32(seed, bytes.data() + at, len), par2::Crc32(seed, bytes.data() + at, len))
