@@ -295,6 +295,19 @@ class Win32File : public OpenFile {
     }
   }
 
+  void WriteAt(std::uint64_t offset, std::span<const char> bytes) override {
+    if (!positioned_) ThrowFileError(path_, FileFault::NotPermitted);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, kLargestTransfer));
+      OVERLAPPED ov = At(offset + done);
+      DWORD put = 0;
+      if (!::WriteFile(h_.get(), bytes.data() + done, want, &put, &ov)) Fail(path_);
+      if (put == 0) Fail(path_, ERROR_WRITE_FAULT);
+      done += put;
+    }
+  }
+
   std::uint64_t Length() const override {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(h_.get(), &size)) Fail(path_);
@@ -475,6 +488,7 @@ class Win32PendingOutput final : public PendingOutput {
   std::size_t Read(std::span<char> b) override { return file_.Read(b); }
   std::size_t ReadAt(std::uint64_t offset, std::span<char> b) override { return file_.ReadAt(offset, b); }
   void Write(std::span<const char> b) override { file_.Write(b); }
+  void WriteAt(std::uint64_t offset, std::span<const char> b) override { file_.WriteAt(offset, b); }
   std::uint64_t Length() const override { return file_.Length(); }
   void Rewind() override { file_.Rewind(); }
   void Sync() override { file_.Sync(); }
