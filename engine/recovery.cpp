@@ -166,9 +166,12 @@ void SplitRecovery::Feed(std::uint64_t piece, std::span<const char> bytes) {
 }
 
 std::vector<std::string> SplitRecovery::Finish(SetWriter& set) {
-  std::vector<std::unique_ptr<OpenFile>> parts;
-  for (std::uint64_t k = 1; k <= PieceCount(); ++k) parts.push_back(set.OpenPart(PieceName(title_, k)));
-  pieces_->UseParts(std::make_unique<OpenedFiles>(std::move(parts)));
+  // The pieces are read again only for column passes beyond the first.
+  if (writer_->ExtraPasses() > 0) {
+    std::vector<std::unique_ptr<OpenFile>> parts;
+    for (std::uint64_t k = 1; k <= PieceCount(); ++k) parts.push_back(set.OpenPart(PieceName(title_, k)));
+    pieces_->UseParts(std::make_unique<OpenedFiles>(std::move(parts)));
+  }
   // The parts are let go however this ends, before the set is placed or
   // discarded: Windows neither moves nor removes a file open without
   // delete sharing.
