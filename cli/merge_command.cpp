@@ -82,6 +82,7 @@ int RunMerge(int argc, char** argv) {
         .reporter = reporter,
         .log = log,
         .stop = &signals.signal(),
+        .releaseFirstPiece = [&] { sink.firstPiece.reset(); },
     });
     const int status = TellHeldOutcomeOnFailure(prompter, OutcomeStatus(outcome));
     // A set without a checksum file is joined on its structure alone: say so

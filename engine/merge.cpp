@@ -39,7 +39,12 @@ struct CopyResult {
 class Merger {
  public:
   explicit Merger(const MergeRequest& r)
-      : r_(r), set_(r.set), title_(r.set.pieceTitle), clock_(r.clock ? *r.clock : SystemClock()), lengths_(r.set.lengths) {}
+      : r_(r),
+        set_(r.set),
+        title_(r.set.pieceTitle),
+        clock_(r.clock ? *r.clock : SystemClock()),
+        lengths_(r.set.lengths),
+        heldPiece_(r.firstPiece) {}
 
   MergeOutcome Run() {
     if (r_.outputName.empty()) return Refuse(Refusal::EmptyName, {Said::EmptyName});
@@ -105,16 +110,17 @@ class Merger {
   bool CheckSetNow() {
     if (!pieces_) pieces_ = r_.files.OpenFolder(set_.folder);
     const std::string chosenName = BaseName(set_.chosenPath);
-    const std::uint64_t chosenLength = chosenRebuilt_ ? pieces_->Look(chosenName).length : r_.firstPiece->Length();
+    const bool holding = heldPiece_ && !chosenRebuilt_;
+    const std::uint64_t chosenLength = holding ? heldPiece_->Length() : pieces_->Look(chosenName).length;
     scan_ = ScanPieceSet(*pieces_, title_, chosenName, chosenLength);
     if (scan_.problem) return Refused(scan_.why, *scan_.problem);
     if (scan_.pieces.size() != lengths_.size()) return Mismatch(std::min(scan_.pieces.size(), lengths_.size()) + 1);
     // The held piece must be the one of that name in the folder now held: a
     // folder replaced since discovery holds another set. A piece rebuilt
     // here replaced the one held.
-    const std::optional<FileIdentity> held = r_.firstPiece->Identity();
+    const std::optional<FileIdentity> held = holding ? heldPiece_->Identity() : std::nullopt;
     const FolderEntry chosen = pieces_->Look(chosenName);
-    if (!chosenRebuilt_ && held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
+    if (held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
       return Refused(Refusal::NotHeld, {Said::NotHeld});
     outcome_.expected = 0;
     for (const std::uint64_t length : lengths_) outcome_.expected += length;
@@ -200,8 +206,14 @@ class Merger {
     for (const auto& p : scan_.pieces)
       if (p.kind == FolderEntry::Regular) { mode = p.mode; break; }
     SetWriter writer(r_.files.OpenFolder(set_.folder), title_, mode);
-    outcome_.rebuilt = RebuildPieces(writer, title_, check, r_.stop);
     const std::string chosenName = BaseName(set_.chosenPath);
+    const bool chosenLost = std::any_of(check.lostPieces.begin(), check.lostPieces.end(),
+                                        [&](std::uint64_t k) { return PieceName(title_, k) == chosenName; });
+    if (chosenLost && heldPiece_ && r_.releaseFirstPiece) {
+      heldPiece_ = nullptr;
+      r_.releaseFirstPiece();
+    }
+    outcome_.rebuilt = RebuildPieces(writer, title_, check, r_.stop);
     for (const std::uint64_t k : outcome_.rebuilt)
       if (PieceName(title_, k) == chosenName) chosenRebuilt_ = true;
     lengths_.clear();
@@ -320,9 +332,9 @@ class Merger {
   // not opened again.
   OpenFile& OpenPiece(std::uint64_t k, std::unique_ptr<OpenFile>& opened) {
     const std::string name = PieceName(title_, k);
-    if (name == BaseName(set_.chosenPath) && !chosenRebuilt_) {
-      r_.firstPiece->Rewind();
-      return *r_.firstPiece;
+    if (name == BaseName(set_.chosenPath) && heldPiece_ && !chosenRebuilt_) {
+      heldPiece_->Rewind();
+      return *heldPiece_;
     }
     Opened piece = pieces_->OpenRead(name);
     // A piece that was there a moment ago and now cannot be had.
@@ -396,6 +408,8 @@ class Merger {
   Clock& clock_;
   // The pieces' lengths: discovery's, then the set's after a repair.
   std::vector<std::uint64_t> lengths_;
+  // The chosen piece as the caller holds it; null once the hold is let go.
+  OpenFile* heldPiece_;
   bool holdReports_ = false;
   std::optional<fendrill::Report> held_;
   bool chosenRebuilt_ = false;

@@ -45,6 +45,11 @@ struct MergeRequest {
   // A set with lost or damaged pieces and recovery files that rebuild them
   // is mended before it is joined; when set, the user is asked first.
   bool askBeforeRepair = false;
+  // Lets the caller's hold on firstPiece go, called when a piece rebuilt
+  // from the recovery files is to take the chosen piece's own name: Windows
+  // puts no file over one that is open. The merge then reads that piece by
+  // name in the folder it holds. Without it the hold is kept throughout.
+  std::function<void()> releaseFirstPiece = {};
 };
 
 struct MergeOutcome : OperationOutcome {

@@ -127,6 +127,8 @@ void CMergePage::OnStartMerge() {
           .stop = sinks.stop,
           // Asked first: the user sees which pieces would be rebuilt.
           .askBeforeRepair = true,
+          // The page opens the set again for a next merge when the hold is gone.
+          .releaseFirstPiece = [this] { m_fileFirstPiece.reset(); },
       };
       const MergeOutcome merged = MergePieces(request);
       unchecked = merged.kind == OperationOutcome::Finished && merged.bytesAddUp && !merged.checked;

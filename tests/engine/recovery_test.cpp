@@ -78,7 +78,10 @@ class Recovery : public ::testing::Test {
     EXPECT_TRUE(info);
     return MergePieces({.files = fs, .set = *info, .outputName = dir / "out.bin", .firstPiece = sink.firstPiece.get(),
                         .progress = ui, .reporter = ui, .log = ui, .stop = &stop, .clock = &files,
-                        .askBeforeRepair = ask});
+                        .askBeforeRepair = ask, .releaseFirstPiece = [&] {
+                          ++released;
+                          sink.firstPiece.reset();
+                        }});
   }
   bool Said(fendrill::Said what) {
     for (const auto& r : ui.reports)
@@ -92,6 +95,7 @@ class Recovery : public ::testing::Test {
   StopSignal stop;
   SplitOutcome split;
   std::string original;
+  int released = 0;  // times a merge let the held first piece go
 };
 
 TEST_F(Recovery, ASplitNamesItsRecoveryFilesAndTheChecksumFileStaysOneLineAPiece) {
@@ -123,12 +127,6 @@ TEST_F(Recovery, AMergeMendsTheSetWholeThenJoinsIt) {
 }
 
 TEST_F(Recovery, TheChosenPieceItselfMayBeTheOneRebuilt) {
-#if defined(_WIN32)
-  // The front end still holds the chosen piece open without delete sharing,
-  // so Windows refuses to put the rebuilt piece over it: the merge ends with
-  // a file error and leaves the set as it was. Known, not yet mended.
-  GTEST_SKIP() << "on Windows the held first piece cannot yet be replaced by its rebuilt copy";
-#endif
   const std::string folder = Split(10'000, 1000, {RecoveryRequest::Pieces, 1});
   std::string damaged = ReadFile(folder + "/s.bin.001");
   damaged[10] ^= 1;
@@ -136,6 +134,20 @@ TEST_F(Recovery, TheChosenPieceItselfMayBeTheOneRebuilt) {
   const MergeOutcome m = Merge(folder + "/s.bin.001");
   EXPECT_TRUE(m.bytesAddUp);
   EXPECT_EQ(m.rebuilt, (std::vector<std::uint64_t>{1}));
+  EXPECT_TRUE(ReadFile(dir / "out.bin") == original);
+  // Let go once, just before the rebuilt piece took its name; Windows would
+  // not have put it over an open file.
+  EXPECT_EQ(released, 1);
+  EXPECT_TRUE(ReadFile(folder + "/s.bin.001") == original.substr(0, 1000));
+}
+
+TEST_F(Recovery, TheHeldPieceIsKeptWhenAnotherIsRebuilt) {
+  const std::string folder = Split(10'000, 1000, {RecoveryRequest::Pieces, 1});
+  fs::remove(PathOf(folder + "/s.bin.007"));
+  const MergeOutcome m = Merge(folder + "/s.bin.001");
+  EXPECT_TRUE(m.bytesAddUp);
+  EXPECT_EQ(m.rebuilt, (std::vector<std::uint64_t>{7}));
+  EXPECT_EQ(released, 0);
   EXPECT_TRUE(ReadFile(dir / "out.bin") == original);
 }
 
