@@ -40,14 +40,14 @@ struct Damage {
 void Apply(const std::string& folder, const std::string& title, const Damage& d) {
   const std::string path = folder + "/" + PieceName(title, d.piece);
   switch (d.harm) {
-    case Harm::Delete: fs::remove(path); break;
+    case Harm::Delete: fs::remove(PathOf(path)); break;
     case Harm::Flip: {
       std::string bytes = ReadFile(path);
       bytes.at(d.at) = static_cast<char>(bytes[d.at] ^ 0x5A);
       WriteFile(path, bytes);
       break;
     }
-    case Harm::Truncate: fs::resize_file(path, d.at); break;
+    case Harm::Truncate: fs::resize_file(PathOf(path), d.at); break;
     case Harm::Grow: WriteFile(path, ReadFile(path) + "tail"); break;
   }
 }
@@ -87,16 +87,21 @@ TEST_P(RecoveryRoundTrip, MergeRebuildsWhatTheRecoveryCoversAndRefusesTheRest) {
   if (c.rebuilt.empty()) {
     EXPECT_EQ(merge.status, 1) << merge.err;
     EXPECT_NE(merge.err.find(c.refusal), std::string::npos) << merge.err;
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(PathOf(out)));
     EXPECT_EQ(Snapshot(folder), before);
     return;
   }
   ASSERT_EQ(merge.status, 0) << merge.err;
   EXPECT_NE(merge.err.find("已用恢复文件修复子文件 " + c.rebuilt + "，"), std::string::npos) << merge.err;
   EXPECT_TRUE(ReadFile(out) == original);
-  // The set is whole again on disk, as sha256sum sees it, with no hidden
-  // part left behind.
+  // The set is whole again on disk, as sha256sum sees it (a Linux peer;
+  // under Windows the verify below reads the same checksum file), with no
+  // hidden part left behind.
+#ifndef _WIN32
   EXPECT_EQ(Shell("cd " + ShellQuote(folder) + " && sha256sum -c --quiet " + ShellQuote(c.source + ".sha256")), 0);
+#endif
+  const Result verified = Cli({"verify", folder + "/" + c.source + ".001"});
+  EXPECT_EQ(verified.status, 0) << verified.err;
   for (const auto& name : ListFolder(folder)) EXPECT_NE(name[0], '.') << name;
 }
 
@@ -142,13 +147,13 @@ TEST(CliRepair, RebuildsInPlaceWithoutJoiningAndSaysSoWhenNothingIsWrong) {
   ASSERT_EQ(Cli({"split", "--quiet", "-r", "2", dir / "r.bin", "1000B"}).status, 0);
   const std::string folder = dir / "r.bin子文件";
   const auto whole = Snapshot(folder);
-  fs::remove(folder + "/r.bin.002");
+  fs::remove(PathOf(folder + "/r.bin.002"));
   Apply(folder, "r.bin", {5, Harm::Flip, 1});
   const Result repair = Cli({"repair", folder + "/r.bin.001"});
   EXPECT_EQ(repair.status, 0) << repair.err;
   EXPECT_EQ(repair.out, "已用恢复文件修复子文件 r.bin.002、r.bin.005，这组子文件已完整。\n");
   EXPECT_EQ(Snapshot(folder), whole);
-  EXPECT_FALSE(fs::exists(dir / "r.bin.joined"));
+  EXPECT_FALSE(fs::exists(PathOf(dir / "r.bin.joined")));
   const Result again = Cli({"repair", folder + "/r.bin.001"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.out, "这组子文件完好，不需要修复。\n");
@@ -160,7 +165,7 @@ TEST(CliRepair, RefusesWithoutRecoveryFilesOrWithTooFewAndWritesNothing) {
   WriteFile(dir / "r.bin", PatternBytes(5000, 3));
   ASSERT_EQ(Cli({"split", "--quiet", dir / "r.bin", "1000B"}).status, 0);
   const std::string folder = dir / "r.bin子文件";
-  fs::remove(folder + "/r.bin.003");
+  fs::remove(PathOf(folder + "/r.bin.003"));
   auto before = Snapshot(folder);
   Result none = Cli({"repair", folder + "/r.bin.001"});
   EXPECT_EQ(none.status, 1);
@@ -168,8 +173,8 @@ TEST(CliRepair, RefusesWithoutRecoveryFilesOrWithTooFewAndWritesNothing) {
   EXPECT_EQ(Snapshot(folder), before);
 
   ASSERT_EQ(Cli({"split", "--quiet", "-r", "1", dir / "r.bin", "1000B"}).status, 0);
-  fs::remove(folder + "/r.bin.003");
-  fs::remove(folder + "/r.bin.004");
+  fs::remove(PathOf(folder + "/r.bin.003"));
+  fs::remove(PathOf(folder + "/r.bin.004"));
   before = Snapshot(folder);
   Result few = Cli({"repair", folder + "/r.bin.001"});
   EXPECT_EQ(few.status, 1);
@@ -187,10 +192,10 @@ TEST(CliRepair, RecoveryFilesOfAnotherSetOrGarbageAreNotTrusted) {
   ASSERT_EQ(Cli({"split", "--quiet", dir / "r.bin", "1000B"}).status, 0);
   ASSERT_EQ(Cli({"split", "--quiet", "-r", "1", dir / "other", "1000B"}).status, 0);
   const std::string folder = dir / "r.bin子文件";
-  fs::copy_file(dir / "other子文件/other.vol0+1.par2", folder + "/r.bin.vol0+1.par2");
-  fs::copy_file(dir / "other子文件/other.par2", folder + "/r.bin.par2");
+  fs::copy_file(PathOf(dir / "other子文件/other.vol0+1.par2"), PathOf(folder + "/r.bin.vol0+1.par2"));
+  fs::copy_file(PathOf(dir / "other子文件/other.par2"), PathOf(folder + "/r.bin.par2"));
   WriteFile(folder + "/r.bin.vol1+1.par2", "PAR2\0PKT" + PatternBytes(300, 9));
-  fs::remove(folder + "/r.bin.002");
+  fs::remove(PathOf(folder + "/r.bin.002"));
   const auto before = Snapshot(folder);
   const Result r = Cli({"repair", folder + "/r.bin.001"});
   EXPECT_EQ(r.status, 1);
@@ -224,7 +229,7 @@ TEST(CliSplitRecovery, AmountsThatAreNoCountOrPercentAreUsageErrors) {
     EXPECT_EQ(r.status, 2) << amount;
     EXPECT_NE(r.err.find("无法识别的恢复文件数量"), std::string::npos) << amount << ": " << r.err;
   }
-  EXPECT_FALSE(fs::exists(dir / "s.bin子文件"));
+  EXPECT_FALSE(fs::exists(PathOf(dir / "s.bin子文件")));
   const Result help = Cli({"split", "--help"});
   EXPECT_NE(help.out.find("--recovery=N"), std::string::npos);
   EXPECT_NE(Cli({"--help"}).out.find("repair FIRST_PIECE"), std::string::npos);
@@ -245,7 +250,7 @@ TEST(CliSetFiles, RecoveryFilesAreListedAndNoMergeMayWriteOverOne) {
     EXPECT_NE(r.err.find("不能是这组子文件中的一个"), std::string::npos) << r.err;
   }
   // Under another name in another folder, by a hard link: the same file.
-  fs::create_hard_link(folder + "/s.bin.vol0+1.par2", dir / "elsewhere");
+  fs::create_hard_link(PathOf(folder + "/s.bin.vol0+1.par2"), PathOf(dir / "elsewhere"));
   const Result linked = Cli({"merge", "--yes", "-o", dir / "elsewhere", folder + "/s.bin.001"});
   EXPECT_EQ(linked.status, 1);
   EXPECT_EQ(Snapshot(folder), before);
@@ -262,12 +267,12 @@ TEST(CliPar2Peer, Par2RepairsSetsOurSplitMade) {
   const std::string folder = dir / "数据 file.bin子文件";
   const std::string index = ShellQuote(folder + "/数据 file.bin.par2");
   EXPECT_EQ(Shell("par2 verify -q " + index), 0);
-  fs::remove(folder + "/数据 file.bin.003");
+  fs::remove(PathOf(folder + "/数据 file.bin.003"));
   Apply(folder, "数据 file.bin", {8, Harm::Flip, 100});
   EXPECT_NE(Shell("par2 verify -q " + index), 0);
   EXPECT_EQ(Shell("cd " + ShellQuote(folder) + " && par2 repair -q " + index), 0);
   for (const auto& name : ListFolder(folder))
-    if (name.find(".1") != std::string::npos || name.find(".bak") != std::string::npos) fs::remove(folder + "/" + name);
+    if (name.find(".1") != std::string::npos || name.find(".bak") != std::string::npos) fs::remove(PathOf(folder + "/" + name));
   EXPECT_EQ(Shell("cd " + ShellQuote(folder) + " && sha256sum -c --quiet " + ShellQuote("数据 file.bin.sha256")), 0);
   const Result merge = Cli({"merge", "-o", dir / "back", folder + "/数据 file.bin.001"});
   EXPECT_EQ(merge.status, 0) << merge.err;
