@@ -1,6 +1,9 @@
 #include "resources.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
 #include <QIconEngine>
 #include <QImage>
 #include <QStyle>
@@ -101,6 +104,20 @@ class CPictureLabel : public QLabel {
 
 QLabel* NewPictureLabel(int resource, QWidget* parent) { return new CPictureLabel(resource, parent); }
 
-QPixmap BuiltInCaptionPicture() { return QPixmap(QStringLiteral(":/fendrill/cap.bmp"), "BMP"); }
+QImage DecodeBmp(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  // Qt's own BMP reader, asked directly: told the format and not to guess,
+  // the reader loads no image plugin to ask whether it knows better.
+  QImageReader reader(&buffer, QByteArrayLiteral("bmp"));
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+QPixmap BuiltInCaptionPicture() {
+  QFile file(QStringLiteral(":/fendrill/cap.bmp"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QPixmap::fromImage(DecodeBmp(file.readAll()));
+}
 
 }  // namespace fendrill::ui

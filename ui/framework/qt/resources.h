@@ -1,7 +1,9 @@
 // Pictures compiled into the program, by resource number.
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
@@ -18,6 +20,8 @@ QPixmap LoadPicture(int resource);
 // only when the label is first shown, so that a page no one has opened yet
 // costs the window's start nothing (the logo's text needs two more fonts).
 QLabel* NewPictureLabel(int resource, QWidget* parent);
+// A BMP file's bytes as a picture; a null image when they are not one.
+QImage DecodeBmp(const QByteArray& bytes);
 // The caption picture used when there is no readable cap.bmp.
 QPixmap BuiltInCaptionPicture();
 
