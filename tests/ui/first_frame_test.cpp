@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "font.h"
+#include "baked_icons.h"
 #include "group_box.h"
+#include "icon_drawing.h"
 #include "layouts.h"
 #include "ui_test_support.h"
 
@@ -72,6 +74,28 @@ INSTANTIATE_TEST_SUITE_P(Boxes, GroupBoxLook,
                                            BoxCase{"checkable_off", "选项", true, false, true, {160, 80}},
                                            BoxCase{"untitled_small", "", false, false, true, {14, 14}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The icons drawn when the program was built are the icons the program
+// draws from its SVGs: the same pixels, whether drawn then or now.
+TEST(FirstFrame, BakedIconsAreTheDrawnOnes) {
+  ASSERT_FALSE(ui::BakedIcons().empty());
+  bool appIconAt256 = false;
+  for (const ui::CBakedIcon& baked : ui::BakedIcons()) {
+    QFile file(QStringLiteral(":/fendrill/icons/%1.svg").arg(baked.resource));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << baked.resource;
+    const QImage drawn = ui::DrawIcon(file.readAll(), baked.size, baked.drawnSize);
+    ASSERT_EQ(drawn.size(), QSize(baked.size, baked.size)) << baked.resource;
+    const QImage shown = ui::IconPixmap(baked.resource, baked.size, baked.drawnSize).toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32), drawn.convertToFormat(QImage::Format_ARGB32))
+        << baked.resource << " at " << baked.size;
+    appIconAt256 |= baked.resource == layouts::kAppIcon && baked.size == 256;
+  }
+  EXPECT_TRUE(appIconAt256);
+  // A size nobody baked is drawn when asked for.
+  const QImage odd = ui::IconPixmap(layouts::kAppIcon, 20).toImage();
+  EXPECT_EQ(odd.size(), QSize(20, 20));
+  EXPECT_GT(qAlpha(odd.pixel(10, 10)), 0);
+}
 
 // The pages behind the other tabs are made once the first frame is drawn.
 TEST(FirstFrame, OtherPagesAreMadeRightAfterIt) {
@@ -175,6 +199,7 @@ TEST(FirstFrame, LoadsOnlyWhatItShows) {
   // No image plugin, no SVG module, no Qt translation: the first frame
   // shows none of what they are for.
   EXPECT_FALSE(out.contains(QStringLiteral("/imageformats/"))) << out.toStdString();
+  EXPECT_FALSE(out.contains(QStringLiteral("libQt6Svg"))) << out.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// An SVG picture drawn into pixels, the one way both the program and the
+// build's icon baker draw it: through Qt's SVG image reader, so that nothing
+// of the SVG module is loaded until a picture is drawn.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+
+namespace fendrill::ui {
+
+// Drawn at `size` x `size` pixels; drawn at `drawnSize` and scaled to `size`
+// when `drawnSize` is another size (0: drawn at `size`). Premultiplied ARGB.
+QImage DrawIcon(const QByteArray& svg, int size, int drawnSize = 0);
+// Drawn at its own size; a null image when it is no SVG.
+QImage DrawPicture(const QByteArray& svg);
+// Its own size, read from the SVG without drawing it.
+QSize PictureSize(const QByteArray& svg);
+
+}  // namespace fendrill::ui
