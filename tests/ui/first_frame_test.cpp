@@ -97,6 +97,27 @@ TEST(FirstFrame, BakedIconsAreTheDrawnOnes) {
   EXPECT_GT(qAlpha(odd.pixel(10, 10)), 0);
 }
 
+// The other pictures decoded when the program was built are the ones it
+// would decode now, as the pixmaps it draws.
+TEST(FirstFrame, BakedPicturesAreTheDecodedOnes) {
+  QFile caption(QStringLiteral(":/fendrill/cap.bmp"));
+  ASSERT_TRUE(caption.open(QIODevice::ReadOnly));
+  const struct {
+    const char* name;
+    QImage decoded;
+  } rows[] = {{ui::kBakedCaption, ui::DecodeBmp(caption.readAll())},
+              {ui::kBakedGroupBoxFrame, ui::ReadGroupBoxFrame()}};
+  for (const auto& row : rows) {
+    ASSERT_FALSE(row.decoded.isNull()) << row.name;
+    const QPixmap baked = ui::BakedPixmap(row.name);
+    ASSERT_FALSE(baked.isNull()) << row.name;
+    // As the window holds it: a pixmap.
+    EXPECT_EQ(baked.toImage(), QPixmap::fromImage(row.decoded).toImage()) << row.name;
+  }
+  EXPECT_TRUE(ui::BakedPixmap("no such picture").isNull());
+  EXPECT_EQ(ui::BuiltInCaptionPicture().toImage(), ui::BakedPixmap(ui::kBakedCaption).toImage());
+}
+
 // The pages behind the other tabs are made once the first frame is drawn.
 TEST(FirstFrame, OtherPagesAreMadeRightAfterIt) {
   CMainDlg dlg;
@@ -196,8 +217,8 @@ TEST(FirstFrame, LoadsOnlyWhatItShows) {
   ASSERT_TRUE(out.contains(QStringLiteral("[  PASSED  ] 1 test"))) << out.toStdString();
   // The process is a window program: Qt's platform plugin is mapped.
   ASSERT_TRUE(out.contains(QStringLiteral("libQt6Widgets"))) << out.toStdString();
-  // No image plugin, no SVG module, no Qt translation: the first frame
-  // shows none of what they are for.
+  // No image plugin, no SVG module: the first frame shows none of what they
+  // are for.
   EXPECT_FALSE(out.contains(QStringLiteral("/imageformats/"))) << out.toStdString();
   EXPECT_FALSE(out.contains(QStringLiteral("libQt6Svg"))) << out.toStdString();
 }

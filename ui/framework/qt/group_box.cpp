@@ -1,19 +1,19 @@
 #include "group_box.h"
 
-#include <QFile>
-#include <QImageReader>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
 #include <algorithm>
 #include <qdrawutil.h>
 
+#include "baked_icons.h"
+#include "icon_drawing.h"
+#include "resources.h"
+
 namespace fendrill::ui {
 
 namespace {
 
-// The frame's picture in Qt's resources, the style's own margins around it,
-// and the room above it.
-constexpr char kFramePicture[] = ":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png";
+// The style's own margins around the frame's picture, and the room above it.
 constexpr int kFrameCorner = 6;
 constexpr int kFrameTopMargin = 3;
 
@@ -21,11 +21,8 @@ constexpr int kFrameTopMargin = 3;
 
 const QPixmap& GroupBoxFramePicture() {
   static const QPixmap picture = [] {
-    QFile file(QString::fromLatin1(kFramePicture));
-    if (!file.open(QIODevice::ReadOnly)) return QPixmap();
-    QImageReader reader(&file, QByteArrayLiteral("png"));
-    reader.setAutoDetectImageFormat(false);
-    return QPixmap::fromImage(reader.read());
+    QPixmap baked = BakedPixmap(kBakedGroupBoxFrame);
+    return baked.isNull() ? QPixmap::fromImage(ReadGroupBoxFrame()) : baked;
   }();
   return picture;
 }

@@ -18,8 +18,9 @@ class CGroupBox : public QGroupBox {
   void paintEvent(QPaintEvent* event) override;
 };
 
-// The frame picture the style draws group boxes with, read by Qt's own PNG
-// reader alone; null when the style has none.
+// The frame picture the style draws group boxes with, as decoded when the
+// program was built (or read by Qt's own PNG reader alone); null when the
+// style has none.
 const QPixmap& GroupBoxFramePicture();
 
 }  // namespace fendrill::ui

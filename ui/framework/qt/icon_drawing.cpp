@@ -1,6 +1,7 @@
 #include "icon_drawing.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 namespace fendrill::ui {
@@ -40,6 +41,22 @@ QSize PictureSize(const QByteArray& svg) {
   QImageReader reader(&buffer, QByteArray(kFormat));
   reader.setAutoDetectImageFormat(false);
   return reader.size();
+}
+
+QImage DecodeBmp(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QImageReader reader(&buffer, QByteArrayLiteral("bmp"));
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
+QImage ReadGroupBoxFrame() {
+  QFile file(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&file, QByteArrayLiteral("png"));
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
 }
 
 }  // namespace fendrill::ui

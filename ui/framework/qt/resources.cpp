@@ -1,9 +1,7 @@
 #include "resources.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QFile>
-#include <QImageReader>
 #include <QIconEngine>
 #include <QImage>
 #include <QStyle>
@@ -109,17 +107,16 @@ class CPictureLabel : public QLabel {
 
 QLabel* NewPictureLabel(int resource, QWidget* parent) { return new CPictureLabel(resource, parent); }
 
-QImage DecodeBmp(const QByteArray& bytes) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  // Qt's own BMP reader, asked directly: told the format and not to guess,
-  // the reader loads no image plugin to ask whether it knows better.
-  QImageReader reader(&buffer, QByteArrayLiteral("bmp"));
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
+QPixmap BakedPixmap(const char* name) {
+  const CBakedPicture* baked = BakedPicture(name);
+  if (!baked) return {};
+  const QImage pixels(reinterpret_cast<const uchar*>(baked->pixels), baked->width, baked->height,
+                      static_cast<qsizetype>(baked->width) * 4, static_cast<QImage::Format>(baked->format));
+  return QPixmap::fromImage(pixels);
 }
 
 QPixmap BuiltInCaptionPicture() {
+  if (QPixmap baked = BakedPixmap(kBakedCaption); !baked.isNull()) return baked;
   QFile file(QStringLiteral(":/fendrill/cap.bmp"));
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QPixmap::fromImage(DecodeBmp(file.readAll()));

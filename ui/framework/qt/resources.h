@@ -1,11 +1,11 @@
 // Pictures compiled into the program, by resource number.
 #pragma once
 
-#include <QByteArray>
 #include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QPixmap>
+
+#include "icon_drawing.h"
 
 namespace fendrill::ui {
 
@@ -20,8 +20,9 @@ QPixmap LoadPicture(int resource);
 // only when the label is first shown, so that a page no one has opened yet
 // costs the window's start nothing (the logo's text needs two more fonts).
 QLabel* NewPictureLabel(int resource, QWidget* parent);
-// A BMP file's bytes as a picture; a null image when they are not one.
-QImage DecodeBmp(const QByteArray& bytes);
+// A picture decoded when the program was built, by its name (baked_icons.h);
+// null when there is none.
+QPixmap BakedPixmap(const char* name);
 // The caption picture used when there is no readable cap.bmp.
 QPixmap BuiltInCaptionPicture();
 
