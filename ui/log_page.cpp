@@ -19,10 +19,17 @@ bool CLogPage::OnInitDialog() {
   SetAccessibleName(log::kList, texts::kAccLogList);
   EnableRowCopy(log::kList, texts::kLogCopy);
   m_nRecordCount = 0;
+  for (const auto& [timeText, description] : m_early) Append(timeText, description);
+  m_early.clear();
   return true;
 }
 
 void CLogPage::Append(const std::string& timeText, const std::string& description) {
+  // The page is made when first shown: until then its records wait.
+  if (!HasControl(log::kList)) {
+    m_early.emplace_back(timeText, description);
+    return;
+  }
   InsertRow(log::kList, m_nRecordCount, {timeText, description});
   ++m_nRecordCount;
 }

@@ -3,6 +3,10 @@
 // column cuts off shows its whole text as a tooltip.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "interfaces.h"
 #include "layout_dialog.h"
 #include "layouts.h"
@@ -13,13 +17,15 @@ class CLogPage : public CLayoutDialog, public OperationLog {
  public:
   CLogPage();
   void Append(const std::string& timeText, const std::string& description) override;
-  int RecordCount() const { return m_nRecordCount; }
+  int RecordCount() const { return m_nRecordCount + static_cast<int>(m_early.size()); }
 
  protected:
   bool OnInitDialog() override;
 
  private:
   int m_nRecordCount = 0;
+  // Records that came before the page was made, listed when it is.
+  std::vector<std::pair<std::string, std::string>> m_early;
 };
 
 }  // namespace fendrill::ui

@@ -50,9 +50,9 @@ bool CMainDlg::OnInitDialog() {
     InsertTab(main::kTabStrip, static_cast<int>(i), m_tabs[i].text, m_tabs[i].icon, IconDrawnSize(m_tabs[i].icon));
   }
 
-  // The first tab's page is made last, and shown.
-  for (std::size_t i = 1; i < m_tabs.size(); ++i) m_tabs[i].page->Create(*this);
-  m_tabs[0].page->Create(*this);
+  // Only the first tab's page is made before the window first shows: the
+  // others are made once that frame is drawn (or when asked for first).
+  MakePage(0);
   m_tabs[0].page->ShowWindow(true);
 
   std::vector<CBusyItem> busy{{this, main::kTabStrip}};
@@ -62,6 +62,7 @@ bool CMainDlg::OnInitDialog() {
   m_runner.SetPassiveItems({{this, main::kTabStrip}, {&m_logPage}, {&m_aboutPage}});
   m_runner.SetOperationPage(&m_splitPage, split::kStart);
   m_runner.SetOperationPage(&m_mergePage, merge::kStart);
+  m_runner.SetBeforeRun([this] { MakeAllPages(); });
 
   // The caption strip is painted: zones that take no input give its two
   // parts their names.
@@ -73,6 +74,21 @@ bool CMainDlg::OnInitDialog() {
   PlacePages();
   GotoDlgCtrl(main::kTabStrip);
   return true;
+}
+
+void CMainDlg::MakePage(std::size_t index) {
+  if (m_made[index]) return;
+  m_made[index] = true;
+  CLayoutDialog& page = *m_tabs[index].page;
+  page.Create(*this);
+  if (index != 0) {
+    page.SetWindowSize(m_splitPage.GetWindowSize());
+    page.MoveWindow(kPageOrigin);
+  }
+}
+
+void CMainDlg::MakeAllPages() {
+  for (std::size_t i = 0; i < m_tabs.size(); ++i) MakePage(i);
 }
 
 void CMainDlg::LoadCaptionPicture() {
@@ -114,6 +130,11 @@ void CMainDlg::OnPaint(CDC& dc) {
   const int w = size.cx;
   const int h = size.cy;
   dc.StretchBitmap(CRect{0, 0, w, kCaptionStripHeight}, m_bmpCaption);
+  // The pages no one sees yet are made after this first frame, not before it.
+  if (!m_bRestPosted) {
+    m_bRestPosted = true;
+    PostCall([this] { MakeAllPages(); });
+  }
   Draw3dFrame(dc, 0, 0, w + 2, kCaptionStripHeight, kWhite, kBlack);
   Draw3dFrame(dc, 0, h - kCaptionStripHeight, w, h, kWhite, kBlack);
 }
@@ -123,6 +144,7 @@ void CMainDlg::OpenArgument(const std::string& path) {
   // std::filesystem's narrow strings are the ANSI code page on Windows.
   const std::string full = AbsolutePath(path);
   const bool firstPiece = CMergePage::IsFirstPieceName(full);
+  MakeAllPages();
   SetCurSel(main::kTabStrip, firstPiece ? 1 : 0);
   if (firstPiece) RunHandler(&m_mergePage, [&] { m_mergePage.OpenSet(full); });
   else RunHandler(&m_splitPage, [&] { m_splitPage.ChooseSource(full); });
@@ -145,16 +167,20 @@ bool CMainDlg::OnClose() {
 
 void CMainDlg::PlacePages() {
   const CSize size = m_splitPage.GetWindowSize();
-  for (const Tab& tab : m_tabs) {
-    tab.page->SetWindowSize(size);
-    tab.page->MoveWindow(kPageOrigin);
-    tab.page->Invalidate();
+  for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+    if (!m_made[i]) continue;
+    m_tabs[i].page->SetWindowSize(size);
+    m_tabs[i].page->MoveWindow(kPageOrigin);
+    m_tabs[i].page->Invalidate();
   }
 }
 
 void CMainDlg::OnTabChanged(int index) {
   if (index < 0 || index >= static_cast<int>(m_tabs.size())) return;
-  for (std::size_t i = 0; i < m_tabs.size(); ++i) m_tabs[i].page->ShowWindow(static_cast<int>(i) == index);
+  MakePage(static_cast<std::size_t>(index));
+  for (std::size_t i = 0; i < m_tabs.size(); ++i) {
+    if (m_made[i]) m_tabs[i].page->ShowWindow(static_cast<int>(i) == index);
+  }
 }
 
 }  // namespace fendrill::ui

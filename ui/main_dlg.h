@@ -31,10 +31,11 @@ class CMainDlg : public CCaptionWindow {
   // With another file service, which must outlive the window (tests).
   explicit CMainDlg(FileService& files);
 
-  CSplitPage& SplitPage() { return m_splitPage; }
-  CMergePage& MergePage() { return m_mergePage; }
-  CAboutPage& AboutPage() { return m_aboutPage; }
-  CLogPage& LogPage() { return m_logPage; }
+  // The pages; once the window is made, a page not made yet is made here.
+  CSplitPage& SplitPage() { return MadePage(m_splitPage, 0); }
+  CMergePage& MergePage() { return MadePage(m_mergePage, 1); }
+  CLogPage& LogPage() { return MadePage(m_logPage, 2); }
+  CAboutPage& AboutPage() { return MadePage(m_aboutPage, 3); }
   COperationRunner& Runner() { return m_runner; }
   // The caption picture in use: cap.bmp from the current directory, or the
   // built-in one.
@@ -66,8 +67,20 @@ class CMainDlg : public CCaptionWindow {
 
   void PlacePages();
   void LoadCaptionPicture();
+  // Makes the page of tab `index` if it is not made yet.
+  void MakePage(std::size_t index);
+  void MakeAllPages();
+  template <typename Page>
+  Page& MadePage(Page& page, std::size_t index) {
+    if (m_bPagesReady) MakePage(index);
+    return page;
+  }
 
   bool m_bPagesReady = false;
+  // Which pages are made: the first tab's with the window, the others right
+  // after its first frame or when first asked for.
+  std::array<bool, 4> m_made{};
+  bool m_bRestPosted = false;
   NativeFileService m_systemFiles;
   FileService& m_files;
   // Before the pages, which are handed both.

@@ -155,6 +155,7 @@ OperationOutcome COperationRunner::Run(CProgressDlg& progress, Prompter& prompte
   CCrossingLog crossingLog(log);
   const WorkerSinks sinks{crossingProgress, crossingPrompter, crossingLog, &m_stop};
 
+  if (m_beforeRun) m_beforeRun();
   m_bRunning = true;
   m_bConcluding = false;
   m_pRunningPage = progress.GetParent();

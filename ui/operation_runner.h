@@ -62,6 +62,9 @@ class COperationRunner {
   // The pages that run operations, each with its start button: while one's
   // outcome or question is up, the others are usable but start nothing.
   void SetOperationPage(CLayoutDialog* page, int startId) { m_operationPages.push_back({page, startId}); }
+  // Called as an operation starts, before any item is disabled: the window
+  // makes the pages it has not made yet.
+  void SetBeforeRun(std::function<void()> f) { m_beforeRun = std::move(f); }
 
   using Work = std::function<OperationOutcome(const WorkerSinks&)>;
   using EngineWork = std::function<OperationOutcome(const EngineSinks&)>;
@@ -117,6 +120,7 @@ class COperationRunner {
   // and there is nothing left to stop.
   bool m_bConcluding = false;
   std::function<void()> m_whenEnded;
+  std::function<void()> m_beforeRun;
   StopSignal m_stop;
 };
 

@@ -20,10 +20,8 @@ CBitmap& CBitmap::operator=(const CBitmap& other) {
 }
 
 bool CBitmap::LoadBmp(std::span<const char> bytes) {
-  const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  if (m_impl->pixmap.loadFromData(data, "BMP")) return true;
-  m_impl->pixmap = QPixmap();
-  return false;
+  m_impl->pixmap = QPixmap::fromImage(DecodeBmp(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+  return !m_impl->pixmap.isNull();
 }
 
 bool CBitmap::LoadResource(int resource) {

@@ -22,6 +22,7 @@
 #include "dialog_units.h"
 #include "drop_down_list.h"
 #include "font.h"
+#include "group_box.h"
 #include "list_view.h"
 #include "qt_dc.h"
 #include "qt_peer.h"
@@ -325,7 +326,7 @@ QWidget* CLayoutDialog::Peer::MakeControl(const layout::Control& c) {
       return combo;
     }
     case Kind::GroupBox: {
-      auto* group = new QGroupBox(text, this);
+      auto* group = new CGroupBox(text, this);
       group->setFocusPolicy(Qt::NoFocus);
       return group;
     }

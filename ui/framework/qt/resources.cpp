@@ -1,43 +1,52 @@
 #include "resources.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIconEngine>
 #include <QImage>
 #include <QStyle>
 #include <QStyleOption>
 #include <algorithm>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include "baked_icons.h"
+#include "icon_drawing.h"
 
 namespace fendrill::ui {
 
 namespace {
 
-QString SvgPath(int resource) { return QStringLiteral(":/fendrill/icons/%1.svg").arg(resource); }
+QByteArray Svg(int resource) {
+  QFile file(QStringLiteral(":/fendrill/icons/%1.svg").arg(resource));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
 
-QImage Render(int resource, QSize size) {
-  QImage image(size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QSvgRenderer renderer(SvgPath(resource));
-  QPainter painter(&image);
-  renderer.render(&painter);
-  return image;
+// Drawn when the program was built, if it was drawn at that size then.
+const CBakedIcon* Baked(int resource, int size, int drawnSize) {
+  const int drawn = drawnSize == size ? 0 : drawnSize;
+  for (const CBakedIcon& icon : BakedIcons()) {
+    if (icon.resource == resource && icon.size == size && icon.drawnSize == drawn) return &icon;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 QPixmap IconPixmap(int resource, int size, int drawnSize) {
-  if (drawnSize > 0 && size != drawnSize) {
-    return QPixmap::fromImage(Render(resource, QSize(drawnSize, drawnSize))
-                                  .scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  if (const CBakedIcon* baked = Baked(resource, size, drawnSize)) {
+    const QImage pixels(reinterpret_cast<const uchar*>(baked->pixels), size, size,
+                        static_cast<qsizetype>(size) * 4, QImage::Format_ARGB32_Premultiplied);
+    return QPixmap::fromImage(pixels);
   }
-  return QPixmap::fromImage(Render(resource, QSize(size, size)));
+  return QPixmap::fromImage(DrawIcon(Svg(resource), size, drawnSize));
 }
 
 namespace {
 
 // Draws the icon afresh at whatever size is asked: the tab strip's 16 px, a
-// taskbar's 48 or a switcher's 128 are all drawn from the SVG.
+// taskbar's 48 or a switcher's 128 are all drawn from the SVG (or were, when
+// the program was built).
 class CSvgIconEngine : public QIconEngine {
  public:
   explicit CSvgIconEngine(int resource) : m_resource(resource) {}
@@ -68,17 +77,14 @@ class CSvgIconEngine : public QIconEngine {
 
 QIcon LoadIcon(int resource) { return QIcon(new CSvgIconEngine(resource)); }
 
-QPixmap LoadPicture(int resource) {
-  QSvgRenderer renderer(SvgPath(resource));
-  return QPixmap::fromImage(Render(resource, renderer.defaultSize()));
-}
+QPixmap LoadPicture(int resource) { return QPixmap::fromImage(DrawPicture(Svg(resource))); }
 
 namespace {
 
 class CPictureLabel : public QLabel {
  public:
   CPictureLabel(int resource, QWidget* parent) : QLabel(parent), m_resource(resource) {
-    QPixmap blank(QSvgRenderer(SvgPath(resource)).defaultSize());
+    QPixmap blank(PictureSize(Svg(resource)));
     blank.fill(Qt::transparent);
     setPixmap(blank);
   }
@@ -101,6 +107,19 @@ class CPictureLabel : public QLabel {
 
 QLabel* NewPictureLabel(int resource, QWidget* parent) { return new CPictureLabel(resource, parent); }
 
-QPixmap BuiltInCaptionPicture() { return QPixmap(QStringLiteral(":/fendrill/cap.bmp"), "BMP"); }
+QPixmap BakedPixmap(const char* name) {
+  const CBakedPicture* baked = BakedPicture(name);
+  if (!baked) return {};
+  const QImage pixels(reinterpret_cast<const uchar*>(baked->pixels), baked->width, baked->height,
+                      static_cast<qsizetype>(baked->width) * 4, static_cast<QImage::Format>(baked->format));
+  return QPixmap::fromImage(pixels);
+}
+
+QPixmap BuiltInCaptionPicture() {
+  if (QPixmap baked = BakedPixmap(kBakedCaption); !baked.isNull()) return baked;
+  QFile file(QStringLiteral(":/fendrill/cap.bmp"));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QPixmap::fromImage(DecodeBmp(file.readAll()));
+}
 
 }  // namespace fendrill::ui

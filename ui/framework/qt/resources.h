@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "icon_drawing.h"
+
 namespace fendrill::ui {
 
 // An icon drawn at `size` pixels. An icon drawn only at one size
@@ -18,6 +20,9 @@ QPixmap LoadPicture(int resource);
 // only when the label is first shown, so that a page no one has opened yet
 // costs the window's start nothing (the logo's text needs two more fonts).
 QLabel* NewPictureLabel(int resource, QWidget* parent);
+// A picture decoded when the program was built, by its name (baked_icons.h);
+// null when there is none.
+QPixmap BakedPixmap(const char* name);
 // The caption picture used when there is no readable cap.bmp.
 QPixmap BuiltInCaptionPicture();
 
