@@ -84,13 +84,16 @@ std::uint32_t PortableCrc32(std::uint32_t crc, const void* data, std::size_t siz
 #ifndef _WIN32
 namespace {
 // zlib is opened by the first CRC, not at start: only recovery files use it.
+decltype(&crc32) LoadCrc32() {
+  posix::SharedLibrary lib(FENDRILL_ZLIB_SONAME);
+  const auto f = lib.Function<decltype(&crc32)>("crc32");
+  if (f) lib.Keep();
+  return f;
+}
+
 decltype(&crc32) ZlibCrc32() {
-  static const auto function = [] {
-    posix::SharedLibrary lib(FENDRILL_ZLIB_SONAME);
-    const auto f = lib.Function<decltype(&crc32)>("crc32");
-    lib.Keep();
-    return f;
-  }();
+  static const auto function = LoadCrc32();
+  if (!function) posix::ThrowLibraryUnusable(FENDRILL_ZLIB_SONAME);
   return function;
 }
 }  // namespace

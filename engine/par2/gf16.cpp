@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -43,15 +44,19 @@ struct GfComplete {
   decltype(&gf_free) free;
 };
 
+std::optional<GfComplete> LoadGfComplete() {
+  posix::SharedLibrary lib(FENDRILL_GF_COMPLETE_SONAME);
+  const GfComplete g{lib.Function<decltype(&gf_init_hard)>("gf_init_hard"),
+                     lib.Function<decltype(&gf_free)>("gf_free")};
+  if (!lib.usable()) return std::nullopt;
+  lib.Keep();
+  return g;
+}
+
 const GfComplete& Library() {
-  static const GfComplete api = [] {
-    posix::SharedLibrary lib(FENDRILL_GF_COMPLETE_SONAME);
-    const GfComplete g{lib.Function<decltype(&gf_init_hard)>("gf_init_hard"),
-                       lib.Function<decltype(&gf_free)>("gf_free")};
-    lib.Keep();
-    return g;
-  }();
-  return api;
+  static const std::optional<GfComplete> api = LoadGfComplete();
+  if (!api) posix::ThrowLibraryUnusable(FENDRILL_GF_COMPLETE_SONAME);
+  return *api;
 }
 }  // namespace
 
@@ -106,6 +111,11 @@ void Gf16::MultiplyAdd(const void* src, void* dest, std::uint16_t factor, std::s
 #endif
 
 const Gf16& Gf16::Field() {
+#ifndef _WIN32
+  // A library that cannot be loaded is reported here, before the guarded
+  // initializer below, which must not throw (see posix/shared_library.h).
+  Library();
+#endif
   static const Gf16 field;
   return field;
 }

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <new>
+#include <optional>
 
 #include "hasher.h"
 #include "posix/shared_library.h"
@@ -28,20 +29,23 @@ struct Crypto {
   decltype(&EVP_DigestFinal_ex) final;
 };
 
-// Loaded once, by whichever thread hashes first; a load that failed is
-// tried again by the next hasher and fails the same way.
-const Crypto& Api() {
-  static const Crypto api = [] {
-    posix::SharedLibrary lib(FENDRILL_LIBCRYPTO_SONAME);
+std::optional<Crypto> LoadCrypto() {
+  posix::SharedLibrary lib(FENDRILL_LIBCRYPTO_SONAME);
 #define FENDRILL_EVP(name) lib.Function<decltype(&name)>(#name)
-    const Crypto c{FENDRILL_EVP(EVP_md5),           FENDRILL_EVP(EVP_sha256),       FENDRILL_EVP(EVP_MD_CTX_new),
-                   FENDRILL_EVP(EVP_MD_CTX_free),   FENDRILL_EVP(EVP_MD_CTX_copy_ex), FENDRILL_EVP(EVP_DigestInit_ex),
-                   FENDRILL_EVP(EVP_DigestUpdate),  FENDRILL_EVP(EVP_DigestFinal_ex)};
+  const Crypto c{FENDRILL_EVP(EVP_md5),          FENDRILL_EVP(EVP_sha256),         FENDRILL_EVP(EVP_MD_CTX_new),
+                 FENDRILL_EVP(EVP_MD_CTX_free),  FENDRILL_EVP(EVP_MD_CTX_copy_ex), FENDRILL_EVP(EVP_DigestInit_ex),
+                 FENDRILL_EVP(EVP_DigestUpdate), FENDRILL_EVP(EVP_DigestFinal_ex)};
 #undef FENDRILL_EVP
-    lib.Keep();
-    return c;
-  }();
-  return api;
+  if (!lib.usable()) return std::nullopt;
+  lib.Keep();
+  return c;
+}
+
+// Loaded once, by whichever thread hashes first.
+const Crypto& Api() {
+  static const std::optional<Crypto> api = LoadCrypto();
+  if (!api) posix::ThrowLibraryUnusable(FENDRILL_LIBCRYPTO_SONAME);
+  return *api;
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 
 namespace fendrill::posix {
 
-SharedLibrary::SharedLibrary(const char* soname) : soname_(soname) {
+SharedLibrary::SharedLibrary(const char* soname) {
   handle_ = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-  if (!handle_) Fail();
+  usable_ = handle_ != nullptr;
 }
 
 SharedLibrary::~SharedLibrary() {
@@ -17,17 +17,16 @@ SharedLibrary::~SharedLibrary() {
 }
 
 void* SharedLibrary::Address(const char* name) {
-  ::dlerror();
+  if (!handle_) return nullptr;
   void* address = ::dlsym(handle_, name);
-  if (!address) Fail();
+  if (!address) usable_ = false;
   return address;
 }
 
-void SharedLibrary::Fail() const {
-  // The loader's own words are English and name files the user did not
-  // ask about; the library's name and our reason say what to install.
-  ::dlerror();
-  throw FileError(soname_, FileFault::Other, 0, std::string(texts::kLibraryUnusable));
+void ThrowLibraryUnusable(const char* soname) {
+  // The loader's own words (dlerror) are English and name files the user
+  // did not ask about; the library's name and our reason say what to install.
+  throw FileError(soname, FileFault::Other, 0, std::string(texts::kLibraryUnusable));
 }
 
 }  // namespace fendrill::posix
