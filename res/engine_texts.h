@@ -151,6 +151,10 @@ inline constexpr std::string_view kRepairFirstPrefix = "子文件 ";
 inline constexpr std::string_view kRepairFirstSuffix = " 丢失或损坏，可以用恢复文件修复。要先修复再合并吗？";
 inline constexpr std::string_view kRepairProgressStart = "正在用恢复文件修复...";
 
+// A system library the operation needs (the one for checksums, for
+// recovery files) cannot be loaded; its file name is shown with this.
+inline constexpr std::string_view kLibraryUnusable = "无法载入所需的系统程序库：它没有安装，或版本不符。";
+
 // A reason the C library has no text for in the user's language: the errno
 // name and number follow.
 inline constexpr std::string_view kErrnoUnknownReason = "系统错误 ";

@@ -10,7 +10,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "charset.h"
 #include "cli_texts.h"
@@ -127,9 +126,11 @@ void PrintErr(std::string_view utf8) {
   std::fflush(stderr);
 }
 
+// Everything goes out through stdio: the program has no iostreams, whose
+// set-up (the standard streams and the classic locale's facets) every start
+// would pay for.
 int FinishStandardOutput(int status) {
-  std::cout.flush();
-  const bool failed = !std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout);
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
   const int e = errno;
   // Closing is the last chance to hear of a write the system kept back.
   const bool closeFailed = std::fclose(stdout) != 0;

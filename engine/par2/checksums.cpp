@@ -8,6 +8,8 @@
 #include "hasher.h"
 #ifndef _WIN32
 #include <zlib.h>
+
+#include "posix/shared_library.h"
 #endif
 
 namespace fendrill::par2 {
@@ -79,10 +81,29 @@ std::uint32_t PortableCrc32(std::uint32_t crc, const void* data, std::size_t siz
   return ~c;
 }
 
+#ifndef _WIN32
+namespace {
+// zlib is opened by the first CRC, not at start: only recovery files use it.
+decltype(&crc32) LoadCrc32() {
+  posix::SharedLibrary lib(FENDRILL_ZLIB_SONAME);
+  const auto f = lib.Function<decltype(&crc32)>("crc32");
+  if (f) lib.Keep();
+  return f;
+}
+
+decltype(&crc32) ZlibCrc32() {
+  static const auto function = LoadCrc32();
+  if (!function) posix::ThrowLibraryUnusable(FENDRILL_ZLIB_SONAME);
+  return function;
+}
+}  // namespace
+#endif
+
 std::uint32_t Crc32(std::uint32_t crc, const void* data, std::size_t size) {
 #ifdef _WIN32
   return PortableCrc32(crc, data, size);
 #else
+  const auto crc32 = ZlibCrc32();
   auto* p = static_cast<const Bytef*>(data);
   uLong c = crc;
   while (size) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #ifdef _WIN32
@@ -11,6 +12,8 @@
 extern "C" {
 #include <gf_complete.h>
 }
+
+#include "posix/shared_library.h"
 #endif
 
 namespace fendrill::par2 {
@@ -33,13 +36,44 @@ void Gf16::MultiplyAdd(const void* src, void* dest, std::uint16_t factor, std::s
 
 #else
 
+namespace {
+// gf-complete is opened when the field is first needed, not at start: only
+// recovery files use it. The field's own calls are pointers it fills in.
+struct GfComplete {
+  decltype(&gf_init_hard) initHard;
+  decltype(&gf_free) free;
+};
+
+std::optional<GfComplete> LoadGfComplete() {
+  posix::SharedLibrary lib(FENDRILL_GF_COMPLETE_SONAME);
+  const GfComplete g{lib.Function<decltype(&gf_init_hard)>("gf_init_hard"),
+                     lib.Function<decltype(&gf_free)>("gf_free")};
+  if (!lib.usable()) return std::nullopt;
+  lib.Keep();
+  return g;
+}
+
+const GfComplete& Library() {
+  static const std::optional<GfComplete> api = LoadGfComplete();
+  if (!api) posix::ThrowLibraryUnusable(FENDRILL_GF_COMPLETE_SONAME);
+  return *api;
+}
+}  // namespace
+
 struct Gf16::Impl {
   gf_t gf;
 };
 
 Gf16::Gf16() : impl_(new Impl) {
+  const GfComplete* library;
+  try {
+    library = &Library();
+  } catch (...) {
+    delete impl_;
+    throw;
+  }
   // 0 asks for the default polynomial, which for w = 16 is 0x1100B.
-  if (!gf_init_hard(&impl_->gf, 16, GF_MULT_DEFAULT, GF_REGION_DEFAULT, GF_DIVIDE_DEFAULT, 0x1100B, 0, 0, nullptr,
+  if (!library->initHard(&impl_->gf, 16, GF_MULT_DEFAULT, GF_REGION_DEFAULT, GF_DIVIDE_DEFAULT, 0x1100B, 0, 0, nullptr,
                     nullptr)) {
     delete impl_;
     throw std::runtime_error("GF(2^16) could not be set up");
@@ -47,7 +81,7 @@ Gf16::Gf16() : impl_(new Impl) {
 }
 
 Gf16::~Gf16() {
-  gf_free(&impl_->gf, 1);
+  Library().free(&impl_->gf, 1);
   delete impl_;
 }
 
@@ -77,6 +111,11 @@ void Gf16::MultiplyAdd(const void* src, void* dest, std::uint16_t factor, std::s
 #endif
 
 const Gf16& Gf16::Field() {
+#ifndef _WIN32
+  // A library that cannot be loaded is reported here, before the guarded
+  // initializer below, which must not throw (see posix/shared_library.h).
+  Library();
+#endif
   static const Gf16 field;
   return field;
 }

@@ -1,7 +1,11 @@
 #!/bin/bash
 # cpack -G DEB from the build tree, then the package's control fields and
 # contents as dpkg-deb reads them, and lintian's verdict when it is installed.
+# The arguments after the version are the libraries the programs open when
+# first used (their SONAMEs), which the package must depend on by hand.
 build=$1 version=$2
+shift 2
+loaded=("$@")
 . "$(dirname "$0")/common.sh"
 
 for tool in dpkg-deb dpkg-shlibdeps; do
@@ -23,6 +27,17 @@ depends=$(field Depends)
 names=$(sed 's/ *([^)]*)//g; s/, */\n/g' <<<"$depends")
 for dep in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 qt6-qpa-plugins fonts-arphic-uming; do
   grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
+done
+# No program links the libraries it opens later, so dpkg-shlibdeps cannot
+# see them: the package that holds each one on this machine is in Depends.
+arch=$(dpkg --print-architecture)
+for soname in "${loaded[@]}"; do
+  holder=$(dpkg-query -S "*/$soname" 2>/dev/null | sed -n "s/^\([^:,]*\):$arch: .*/\1/p" | head -1)
+  if [ -z "$holder" ]; then
+    fail "no installed package holds $soname"
+    continue
+  fi
+  grep -qxF "$holder" <<<"$names" || fail "Depends lacks $holder, which holds $soname: $depends"
 done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/contents"
@@ -62,6 +77,12 @@ if have readelf; then
     syms=$(readelf --dyn-syms -W "$bin")
     grep -q '__stack_chk_fail' <<<"$syms" || fail "$prog has no stack protector"
     grep -qE '__[a-z0-9_]+_chk(@|$| )' <<<"$syms" || fail "$prog calls no fortified libc function"
+  done
+  # The libraries opened when first used stay out of the start of both.
+  for soname in "${loaded[@]}"; do
+    for prog in fendrill fendrill-cli; do
+      grep -qF "[$soname]" <(readelf -d "$scratch/root/usr/bin/$prog") && fail "$prog links $soname at start"
+    done
   done
 fi
 
