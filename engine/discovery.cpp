@@ -36,6 +36,21 @@ std::optional<std::string> NameFileProposal(Folder& folder, const std::string& t
   return proposed;
 }
 
+// One look at each piece, relative to the held folder, and one reading of it.
+void Measure(Folder& folder, const std::string& chosenName, std::uint64_t chosenLength, PieceSetInfo& info,
+             DiscoverySink& sink) {
+  const SetScan scan = ScanPieceSet(folder, info.pieceTitle, chosenName, chosenLength);
+  for (const FolderEntry& e : scan.pieces) info.lengths.push_back(e.length);
+  info.count = info.lengths.size();
+  info.problem = scan.problem;
+  info.hasManifest = scan.manifest.kind == FolderEntry::Regular;
+  for (const auto& [name, entry] : scan.recovery) info.recoveryFiles.push_back(name);
+  sink.ShowCount(info.count);
+
+  for (const std::uint64_t length : info.lengths) info.total += length;
+  sink.ShowTotal(info.total);
+}
+
 }  // namespace
 
 std::string PieceTitleOf(const std::string& chosenPath) {
@@ -157,18 +172,9 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   info.pieceTitle = PieceTitleOf(chosen);
   r.sink.ShowPath(chosen);
 
-  // One look at each piece, relative to the held folder, and one reading of it.
   const auto folder = r.files.OpenFolder(info.folder);
-  const SetScan scan = ScanPieceSet(*folder, info.pieceTitle, BaseName(chosen), chosenLength);
-  for (const FolderEntry& e : scan.pieces) info.lengths.push_back(e.length);
-  info.count = info.lengths.size();
-  info.problem = scan.problem;
-  info.hasManifest = scan.manifest.kind == FolderEntry::Regular;
-  for (const auto& [name, entry] : scan.recovery) info.recoveryFiles.push_back(name);
-  r.sink.ShowCount(info.count);
-
-  for (const std::uint64_t length : info.lengths) info.total += length;
-  r.sink.ShowTotal(info.total);
+  if (r.measure) Measure(*folder, BaseName(chosen), chosenLength, info, r.sink);
+  else info.measured = false;
 
   info.proposedName = NameFileProposal(*folder, info.pieceTitle);
   if (info.proposedName) r.sink.ShowProposedName(*info.proposedName);
