@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,6 +76,76 @@ TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   ASSERT_TRUE(info);
   ASSERT_TRUE(info->problem);
   EXPECT_EQ(info->problem->name, "a.002") << Words(*info->problem);
+}
+
+// A set of thousands of pieces is looked at several pieces at once: what it
+// finds must be what one look after another would, wherever in the set the
+// fault is (near the start, at block and thread boundaries, past the end).
+TEST(DiscoveryLongSet, FindsTheCountAndTheFirstFaultWhereverItIs) {
+  constexpr std::uint64_t kPieces = 9000, kLength = 3, kLastLength = 1;
+  TempDir dir;
+  const auto write = [&](std::uint64_t k, std::uint64_t length) {
+    WriteFile(dir / PieceName("a", k), std::string(length, 'x'));
+  };
+  for (std::uint64_t k = 1; k <= kPieces; ++k) write(k, k == kPieces ? kLastLength : kLength);
+  const auto path = [&](std::uint64_t k) { return PathOf(dir / PieceName("a", k)); };
+  // The sum of pieces 1..count as the set was written.
+  const auto totalOf = [&](std::uint64_t count) {
+    return count == kPieces ? (kPieces - 1) * kLength + kLastLength : count * kLength;
+  };
+  struct Change {
+    const char* what;
+    std::uint64_t chosen;
+    std::function<void()> make, undo;
+    std::uint64_t count;
+    std::optional<std::uint64_t> total;  // none where a folder stands among the pieces
+    std::optional<Said> said;
+    std::uint64_t named;  // the piece the fault names
+  };
+  const std::vector<Change> changes = {
+      {"none", 1, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
+      {"chosen in the middle", 6000, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
+      {"piece 3700 missing", 1, [&] { fs::remove(path(3700)); }, [&] { write(3700, kLength); }, 3699, totalOf(3699),
+       Said::PieceMissing, 3700},
+      {"piece 8999 missing", 1, [&] { fs::remove(path(8999)); }, [&] { write(8999, kLength); }, 8998, totalOf(8998),
+       Said::PieceMissing, 8999},
+      {"piece 8191 a folder", 1,
+       [&] {
+         fs::remove(path(8191));
+         fs::create_directory(path(8191));
+       },
+       [&] {
+         fs::remove(path(8191));
+         write(8191, kLength);
+       },
+       kPieces, std::nullopt, Said::NotRegular, 8191},
+      {"piece 4500 longer", 1, [&] { write(4500, kLength + 1); }, [&] { write(4500, kLength); }, kPieces,
+       totalOf(kPieces) + 1, Said::LengthMismatch, 4500},
+      {"piece 2 shorter", 1, [&] { write(2, kLength - 1); }, [&] { write(2, kLength); }, kPieces,
+       totalOf(kPieces) - 1, Said::LengthMismatch, 2},
+      {"a piece far past the end", 1, [&] { write(100000, 1); }, [&] { fs::remove(path(100000)); }, kPieces,
+       totalOf(kPieces), Said::PieceMissing, kPieces + 1},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    Discovery d;
+    const auto info = d.Run(dir / PieceName("a", c.chosen));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->count, c.count);
+    EXPECT_EQ(info->lengths.size(), c.count);
+    if (c.total) {
+      EXPECT_EQ(info->total, *c.total);
+    }
+    if (c.said) {
+      ASSERT_TRUE(info->problem);
+      EXPECT_EQ(info->problem->what, *c.said) << Words(*info->problem);
+      EXPECT_EQ(info->problem->name, PieceName("a", c.named));
+    } else {
+      EXPECT_FALSE(info->problem) << Words(*info->problem);
+    }
+    c.undo();
+  }
 }
 
 struct TotalCase {
