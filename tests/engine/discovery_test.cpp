@@ -82,7 +82,18 @@ TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
 // finds must be what one look after another would, wherever in the set the
 // fault is (near the start, at block and thread boundaries, past the end).
 TEST(DiscoveryLongSet, FindsTheCountAndTheFirstFaultWhereverItIs) {
-  constexpr std::uint64_t kPieces = 9000, kLength = 3, kLastLength = 1;
+#if defined(_WIN32)
+  // Each look opens the file there, and under Wine slowly: enough pieces for
+  // two threads.
+  constexpr std::uint64_t kPieces = 4200;
+#else
+  constexpr std::uint64_t kPieces = 9000;
+#endif
+  constexpr std::uint64_t kLength = 3, kLastLength = 1;
+  // Where the faults go: near the start, in the middle, on either side of a
+  // block of looks, next to the end.
+  constexpr std::uint64_t kChosen = kPieces * 2 / 3, kGap = kPieces * 41 / 100, kLonger = kPieces / 2,
+                          kFolder = kPieces * 91 / 100 + 1;
   TempDir dir;
   const auto write = [&](std::uint64_t k, std::uint64_t length) {
     WriteFile(dir / PieceName("a", k), std::string(length, 'x'));
@@ -104,23 +115,23 @@ TEST(DiscoveryLongSet, FindsTheCountAndTheFirstFaultWhereverItIs) {
   };
   const std::vector<Change> changes = {
       {"none", 1, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
-      {"chosen in the middle", 6000, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
-      {"piece 3700 missing", 1, [&] { fs::remove(path(3700)); }, [&] { write(3700, kLength); }, 3699, totalOf(3699),
-       Said::PieceMissing, 3700},
-      {"piece 8999 missing", 1, [&] { fs::remove(path(8999)); }, [&] { write(8999, kLength); }, 8998, totalOf(8998),
-       Said::PieceMissing, 8999},
-      {"piece 8191 a folder", 1,
+      {"chosen in the middle", kChosen, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
+      {"a piece missing", 1, [&] { fs::remove(path(kGap)); }, [&] { write(kGap, kLength); }, kGap - 1,
+       totalOf(kGap - 1), Said::PieceMissing, kGap},
+      {"the piece before the last missing", 1, [&] { fs::remove(path(kPieces - 1)); },
+       [&] { write(kPieces - 1, kLength); }, kPieces - 2, totalOf(kPieces - 2), Said::PieceMissing, kPieces - 1},
+      {"a folder among the pieces", 1,
        [&] {
-         fs::remove(path(8191));
-         fs::create_directory(path(8191));
+         fs::remove(path(kFolder));
+         fs::create_directory(path(kFolder));
        },
        [&] {
-         fs::remove(path(8191));
-         write(8191, kLength);
+         fs::remove(path(kFolder));
+         write(kFolder, kLength);
        },
-       kPieces, std::nullopt, Said::NotRegular, 8191},
-      {"piece 4500 longer", 1, [&] { write(4500, kLength + 1); }, [&] { write(4500, kLength); }, kPieces,
-       totalOf(kPieces) + 1, Said::LengthMismatch, 4500},
+       kPieces, std::nullopt, Said::NotRegular, kFolder},
+      {"a piece longer", 1, [&] { write(kLonger, kLength + 1); }, [&] { write(kLonger, kLength); }, kPieces,
+       totalOf(kPieces) + 1, Said::LengthMismatch, kLonger},
       {"piece 2 shorter", 1, [&] { write(2, kLength - 1); }, [&] { write(2, kLength); }, kPieces,
        totalOf(kPieces) - 1, Said::LengthMismatch, 2},
       {"a piece far past the end", 1, [&] { write(100000, 1); }, [&] { fs::remove(path(100000)); }, kPieces,
