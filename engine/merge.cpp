@@ -1,11 +1,6 @@
 #include "merge.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "checksum_file.h"
@@ -29,85 +24,12 @@ std::string OutputPath(const std::string& folder, const std::string& outputName)
   return AbsolutePath(JoinPath(folder, outputName));
 }
 
-// From this many pieces on, the pieces are closed on a thread of their own.
-constexpr std::size_t kManyPieces = 1000;
-
 // What the copy of every piece came to.
 struct CopyResult {
   std::uint64_t written = 0;
   bool addsUp = true;
   std::optional<std::uint64_t> firstBad;  // the first piece whose digest differs
   std::vector<bool> whole;                // by piece: its digest matched
-};
-
-// Pieces done with, closed on a thread of their own in a long set: a close
-// lets go of the piece's lock and of the kernel's hold on it, as long as a
-// small piece's copy, and nothing but the end of the copy waits for it. A
-// few batches at most wait, so that few handles stay open; every piece is
-// closed when this is destroyed.
-class PieceCloser {
- public:
-  explicit PieceCloser(bool ownThread) {
-    if (!ownThread) return;
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: each piece is closed where it was read.
-    }
-  }
-  ~PieceCloser() {
-    if (!thread_.joinable()) return;
-    Hand();
-    {
-      const std::lock_guard lock(mutex_);
-      done_ = true;
-    }
-    ready_.notify_one();
-    thread_.join();
-  }
-  PieceCloser(const PieceCloser&) = delete;
-  PieceCloser& operator=(const PieceCloser&) = delete;
-
-  void Close(std::unique_ptr<OpenFile> file) {
-    if (!thread_.joinable()) return;  // destroyed here, closing it
-    batch_.push_back(std::move(file));
-    if (batch_.size() >= kBatch) Hand();
-  }
-
- private:
-  static constexpr std::size_t kBatch = 32, kMostWaiting = 2;
-  using Batch = std::vector<std::unique_ptr<OpenFile>>;
-
-  void Hand() {
-    if (batch_.empty()) return;
-    {
-      std::unique_lock lock(mutex_);
-      room_.wait(lock, [&] { return waiting_.size() < kMostWaiting; });
-      waiting_.push_back(std::move(batch_));
-    }
-    batch_.clear();
-    ready_.notify_one();
-  }
-  void Run() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      ready_.wait(lock, [&] { return !waiting_.empty() || done_; });
-      if (waiting_.empty()) return;
-      Batch closing = std::move(waiting_.front());
-      waiting_.pop_front();
-      lock.unlock();
-      room_.notify_one();
-      closing.clear();
-      lock.lock();
-    }
-  }
-
-  Batch batch_;
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::deque<Batch> waiting_;
-  bool done_ = false;
-  std::thread thread_;
 };
 
 // One merge, step by step. Every check runs on the folders held from the
@@ -438,7 +360,6 @@ class Merger {
       copied += n;
       if (following) hashes.Advance(*following, copied);
     };
-    PieceCloser closer(lengths.size() >= kManyPieces);
     for (std::uint64_t k = 1; k <= lengths.size(); ++k) {
       ThrowIfStopped(r_.stop);
       const std::uint64_t length = lengths[static_cast<std::size_t>(k - 1)];
@@ -463,7 +384,7 @@ class Merger {
       if (following) hashes.Finish(*following, moved);
       result.written += moved;
       if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;
-      if (opened) closer.Close(std::move(opened));
+      opened.reset();
       progress_->PieceDone(k, std::move(text));
     }
     ThrowIfStopped(r_.stop);
