@@ -45,8 +45,8 @@ std::optional<std::string> NameFileProposal(Folder& folder, const std::string& t
 // look is one call to the system, which for tens of thousands of pieces is
 // most of a merge's checking, and the calls do not wait on each other.
 std::vector<FolderEntry> LookAtPieces(Folder& folder, const std::string& title, std::uint64_t count) {
-  // A thread for every so many looks, a few at most: more only queue on the
-  // folder's own locks.
+  // A thread for every so many looks, and a few at most: a look is short,
+  // and a thread costs its start.
   constexpr std::uint64_t kLooksPerThread = 2048;
   constexpr std::uint64_t kBlock = 256;
   constexpr unsigned kMostThreads = 4;
@@ -146,8 +146,7 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
     if (IsPieceNameOf(name, title, &n)) {
       highest = std::max(highest, n);
       ++pieceNames;
-    }
-    else if (IsRecoveryFileOf(name, title)) {
+    } else if (IsRecoveryFileOf(name, title)) {
       const FolderEntry e = folder.Look(name);
       if (e.kind == FolderEntry::Regular) scan.recovery.emplace_back(name, e);
     }
@@ -155,12 +154,12 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
   std::sort(scan.recovery.begin(), scan.recovery.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
 
-  // Numbering starts at 1 whatever piece was chosen; the count runs up to
-  // the first gap. The chosen piece is measured through its handle.
   // The pieces the reading found can run unbroken up to the fewer of their
   // count and the highest number: those are looked at together, the rest
   // (when the folder grew since) one by one.
   const std::vector<FolderEntry> ahead = LookAtPieces(folder, title, std::min(highest, pieceNames));
+  // Numbering starts at 1 whatever piece was chosen; the count runs up to
+  // the first gap. The chosen piece is measured through its handle.
   const auto look = [&](std::uint64_t k) {
     const std::string name = PieceName(title, k);
     FolderEntry e = k <= ahead.size() ? ahead[static_cast<std::size_t>(k - 1)] : folder.Look(name);

@@ -110,9 +110,8 @@ class Merger {
   // no split starts in it while this merge reads.
   bool CheckSetNow() {
     if (!pieces_) pieces_ = r_.files.OpenFolder(set_.folder);
-    const std::string& chosenName = chosenName_;
-    const std::uint64_t chosenLength = chosenRebuilt_ ? pieces_->Look(chosenName).length : r_.firstPiece->Length();
-    scan_ = ScanPieceSet(*pieces_, title_, chosenName, chosenLength);
+    const std::uint64_t chosenLength = chosenRebuilt_ ? pieces_->Look(chosenName_).length : r_.firstPiece->Length();
+    scan_ = ScanPieceSet(*pieces_, title_, chosenName_, chosenLength);
     // A set discovery did not measure is measured here, once: this look is
     // the one the copy is held to.
     if (!measured_) {
@@ -126,7 +125,7 @@ class Merger {
     // folder replaced since discovery holds another set. A piece rebuilt
     // here replaced the one held.
     const std::optional<FileIdentity> held = r_.firstPiece->Identity();
-    const FolderEntry chosen = pieces_->Look(chosenName);
+    const FolderEntry chosen = pieces_->Look(chosenName_);
     if (!chosenRebuilt_ && held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
       return Refused(Refusal::NotHeld, {Said::NotHeld});
     outcome_.expected = 0;
@@ -214,9 +213,8 @@ class Merger {
       if (p.kind == FolderEntry::Regular) { mode = p.mode; break; }
     SetWriter writer(r_.files.OpenFolder(set_.folder), title_, mode);
     outcome_.rebuilt = RebuildPieces(writer, title_, check, r_.stop);
-    const std::string& chosenName = chosenName_;
     for (const std::uint64_t k : outcome_.rebuilt)
-      if (PieceName(title_, k) == chosenName) chosenRebuilt_ = true;
+      if (PieceName(title_, k) == chosenName_) chosenRebuilt_ = true;
     lengths_.clear();
     for (std::uint64_t k = 1; k <= check.pieceCount; ++k) lengths_.push_back(pieces_->Look(PieceName(title_, k)).length);
     r_.reporter.Tell({Said::PiecesRebuilt, PieceList(outcome_.rebuilt)});
