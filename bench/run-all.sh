@@ -348,7 +348,7 @@ if selected "merge 1000 pieces" "merge 4096 pieces" "merge 65536 pieces" "info o
 fi
 merge_case "merge 1000 pieces vs cat" "<= 1.15" "$D/s1000" "$D/out.bin"
 merge_case "merge 4096 pieces vs cat" "<= 1.15" "$D/s4096" "$D/out.bin"
-merge_case "merge 65536 pieces vs cat" "<= 1.3" "$D/s65536" "$D/out.bin"
+merge_case "merge 65536 pieces vs cat" "<= 1.15" "$D/s65536" "$D/out.bin"
 rm -f "$D/out.bin"
 
 # ---------------------------------------------------------------- info

@@ -60,8 +60,13 @@ int RunMerge(int argc, char** argv) {
   TerminalDiscoverySink sink;
   const StopOnSignals signals;
   return RunReportingFileErrors(progress, &signals, [&]() -> int {
-    auto info = DiscoverPieceSet(
-        {.files = files, .chosenPath = line->operands[0], .reporter = discoveryReporter, .sink = sink});
+    // Nothing of the set is shown before the merge, whose own check looks
+    // at every piece: discovery need not look at them too.
+    auto info = DiscoverPieceSet({.files = files,
+                                  .chosenPath = line->operands[0],
+                                  .reporter = discoveryReporter,
+                                  .sink = sink,
+                                  .measure = false});
     if (!info) return kExitFileError;
     // As in every terminal tool, a relative -o is taken in the current
     // directory; without one the output stays beside the pieces.

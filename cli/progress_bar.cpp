@@ -111,8 +111,11 @@ void TerminalProgress::Hide() {
   shown_ = false;
 }
 
-// The text names pieces, whose names may hold anything.
-void TerminalProgress::SetText(const std::string& text) { text_ = EscapeForTerminal(text); }
+// The text names pieces, whose names may hold anything. Never drawn when
+// disabled, so not escaped then: a merge sets it once a piece.
+void TerminalProgress::SetText(const std::string& text) {
+  if (enabled_) text_ = EscapeForTerminal(text);
+}
 
 void TerminalProgress::SetBytes(std::uint64_t done, std::uint64_t total) {
   done_ = done;

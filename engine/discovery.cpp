@@ -1,6 +1,11 @@
 #include "discovery.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "paths.h"
 #include "piece_set.h"
@@ -34,6 +39,64 @@ std::optional<std::string> NameFileProposal(Folder& folder, const std::string& t
   }
   if (!proposed && !title.empty()) proposed = title;
   return proposed;
+}
+
+// Pieces 1..count looked at by name, several at once for a long set: each
+// look is one call to the system, which for tens of thousands of pieces is
+// most of a merge's checking, and the calls do not wait on each other.
+std::vector<FolderEntry> LookAtPieces(Folder& folder, const std::string& title, std::uint64_t count) {
+  // A thread for every so many looks, and a few at most: a look is short,
+  // and a thread costs its start.
+  constexpr std::uint64_t kLooksPerThread = 2048;
+  constexpr std::uint64_t kBlock = 256;
+  constexpr unsigned kMostThreads = 4;
+  std::vector<FolderEntry> entries(static_cast<std::size_t>(count));
+  std::atomic<std::uint64_t> next{0};
+  std::mutex failed;
+  std::exception_ptr failure;
+  const auto work = [&] {
+    try {
+      for (;;) {
+        const std::uint64_t from = next.fetch_add(kBlock);
+        if (from >= count) break;
+        for (std::uint64_t i = from; i < std::min(from + kBlock, count); ++i)
+          entries[static_cast<std::size_t>(i)] = folder.Look(PieceName(title, i + 1));
+      }
+    } catch (...) {
+      const std::lock_guard lock(failed);
+      if (!failure) failure = std::current_exception();
+      next = count;
+    }
+  };
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>({kMostThreads, cores, count / kLooksPerThread}));
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < wanted; ++t) {
+    try {
+      helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones there do the rest
+    }
+  }
+  work();
+  for (std::thread& h : helpers) h.join();
+  if (failure) std::rethrow_exception(failure);
+  return entries;
+}
+
+// One look at each piece, relative to the held folder, and one reading of it.
+void Measure(Folder& folder, const std::string& chosenName, std::uint64_t chosenLength, PieceSetInfo& info,
+             DiscoverySink& sink) {
+  const SetScan scan = ScanPieceSet(folder, info.pieceTitle, chosenName, chosenLength);
+  for (const FolderEntry& e : scan.pieces) info.lengths.push_back(e.length);
+  info.count = info.lengths.size();
+  info.problem = scan.problem;
+  info.hasManifest = scan.manifest.kind == FolderEntry::Regular;
+  for (const auto& [name, entry] : scan.recovery) info.recoveryFiles.push_back(name);
+  sink.ShowCount(info.count);
+
+  for (const std::uint64_t length : info.lengths) info.total += length;
+  sink.ShowTotal(info.total);
 }
 
 }  // namespace
@@ -77,11 +140,13 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
     problem(Refusal::Incomplete, Said::Interrupted);
 
   // One reading of the folder: which pieces exist past a gap.
-  std::uint64_t highest = 0;
+  std::uint64_t highest = 0, pieceNames = 0;
   for (const auto& name : folder.Names()) {
     std::uint64_t n = 0;
-    if (IsPieceNameOf(name, title, &n)) highest = std::max(highest, n);
-    else if (IsRecoveryFileOf(name, title)) {
+    if (IsPieceNameOf(name, title, &n)) {
+      highest = std::max(highest, n);
+      ++pieceNames;
+    } else if (IsRecoveryFileOf(name, title)) {
       const FolderEntry e = folder.Look(name);
       if (e.kind == FolderEntry::Regular) scan.recovery.emplace_back(name, e);
     }
@@ -89,11 +154,15 @@ SetScan ScanPieceSet(Folder& folder, const std::string& title, const std::string
   std::sort(scan.recovery.begin(), scan.recovery.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
 
+  // The pieces the reading found can run unbroken up to the fewer of their
+  // count and the highest number: those are looked at together, the rest
+  // (when the folder grew since) one by one.
+  const std::vector<FolderEntry> ahead = LookAtPieces(folder, title, std::min(highest, pieceNames));
   // Numbering starts at 1 whatever piece was chosen; the count runs up to
   // the first gap. The chosen piece is measured through its handle.
   const auto look = [&](std::uint64_t k) {
     const std::string name = PieceName(title, k);
-    FolderEntry e = folder.Look(name);
+    FolderEntry e = k <= ahead.size() ? ahead[static_cast<std::size_t>(k - 1)] : folder.Look(name);
     if (name == chosenName && e.kind == FolderEntry::Regular) e.length = chosenLength;
     return e;
   };
@@ -157,18 +226,9 @@ std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& r) {
   info.pieceTitle = PieceTitleOf(chosen);
   r.sink.ShowPath(chosen);
 
-  // One look at each piece, relative to the held folder, and one reading of it.
   const auto folder = r.files.OpenFolder(info.folder);
-  const SetScan scan = ScanPieceSet(*folder, info.pieceTitle, BaseName(chosen), chosenLength);
-  for (const FolderEntry& e : scan.pieces) info.lengths.push_back(e.length);
-  info.count = info.lengths.size();
-  info.problem = scan.problem;
-  info.hasManifest = scan.manifest.kind == FolderEntry::Regular;
-  for (const auto& [name, entry] : scan.recovery) info.recoveryFiles.push_back(name);
-  r.sink.ShowCount(info.count);
-
-  for (const std::uint64_t length : info.lengths) info.total += length;
-  r.sink.ShowTotal(info.total);
+  if (r.measure) Measure(*folder, BaseName(chosen), chosenLength, info, r.sink);
+  else info.measured = false;
 
   info.proposedName = NameFileProposal(*folder, info.pieceTitle);
   if (info.proposedName) r.sink.ShowProposedName(*info.proposedName);

@@ -31,6 +31,10 @@ struct PieceSetInfo {
   bool hasManifest = false;
   // Its recovery files (regular files only), sorted.
   std::vector<std::string> recoveryFiles;
+  // Whether discovery looked at the pieces. When not, count, total, lengths,
+  // problem, hasManifest and recoveryFiles are empty: the merge's own check
+  // measures the set, once.
+  bool measured = true;
 };
 
 // What one reading of a set's folder found.
@@ -78,6 +82,11 @@ struct DiscoveryRequest {
   // Told once when the chosen piece does not open (CannotOpen).
   Reporter& reporter;
   DiscoverySink& sink;
+  // False for a caller that shows nothing of the set and hands it straight
+  // to the merge: the pieces are then not looked at here (no ShowCount, no
+  // ShowTotal), since the merge checks every piece again before it writes
+  // and a second look at each one would only cost time.
+  bool measure = true;
 };
 
 // The piece title of a chosen piece: its file name less the last extension
@@ -90,7 +99,8 @@ std::string PieceTitleOf(const std::string& chosenPath);
 std::optional<std::string> ProposedNameFromNameFile(const std::string& bytes);
 
 // Nothing when the chosen piece cannot be opened (the reporter was told). Each
-// piece is measured once, by name in its held folder, without being opened.
+// piece is measured once, by name in its held folder, without being opened
+// (unless `measure` is false).
 // Raises FileError when the folder cannot be read; what was handed to the
 // sink until then stays valid.
 std::optional<PieceSetInfo> DiscoverPieceSet(const DiscoveryRequest& request);

@@ -43,8 +43,10 @@ class Merger {
         set_(r.set),
         title_(r.set.pieceTitle),
         clock_(r.clock ? *r.clock : SystemClock()),
+        chosenName_(BaseName(r.set.chosenPath)),
         lengths_(r.set.lengths),
-        heldPiece_(r.firstPiece) {}
+        heldPiece_(r.firstPiece),
+        measured_(r.set.measured) {}
 
   MergeOutcome Run() {
     if (r_.outputName.empty()) return Refuse(Refusal::EmptyName, {Said::EmptyName});
@@ -109,17 +111,23 @@ class Merger {
   // no split starts in it while this merge reads.
   bool CheckSetNow() {
     if (!pieces_) pieces_ = r_.files.OpenFolder(set_.folder);
-    const std::string chosenName = BaseName(set_.chosenPath);
     const bool holding = heldPiece_ && !chosenRebuilt_;
-    const std::uint64_t chosenLength = holding ? heldPiece_->Length() : pieces_->Look(chosenName).length;
-    scan_ = ScanPieceSet(*pieces_, title_, chosenName, chosenLength);
+    const std::uint64_t chosenLength = holding ? heldPiece_->Length() : pieces_->Look(chosenName_).length;
+    scan_ = ScanPieceSet(*pieces_, title_, chosenName_, chosenLength);
+    // A set discovery did not measure is measured here, once: this look is
+    // the one the copy is held to.
+    if (!measured_) {
+      lengths_.clear();
+      for (const FolderEntry& e : scan_.pieces) lengths_.push_back(e.length);
+      measured_ = true;
+    }
     if (scan_.problem) return Refused(scan_.why, *scan_.problem);
     if (scan_.pieces.size() != lengths_.size()) return Mismatch(std::min(scan_.pieces.size(), lengths_.size()) + 1);
     // The held piece must be the one of that name in the folder now held: a
     // folder replaced since discovery holds another set. A piece rebuilt
     // here replaced the one held.
     const std::optional<FileIdentity> held = holding ? heldPiece_->Identity() : std::nullopt;
-    const FolderEntry chosen = pieces_->Look(chosenName);
+    const FolderEntry chosen = pieces_->Look(chosenName_);
     if (held && chosen.kind == FolderEntry::Regular && chosen.identity != *held)
       return Refused(Refusal::NotHeld, {Said::NotHeld});
     outcome_.expected = 0;
@@ -206,16 +214,15 @@ class Merger {
     for (const auto& p : scan_.pieces)
       if (p.kind == FolderEntry::Regular) { mode = p.mode; break; }
     SetWriter writer(r_.files.OpenFolder(set_.folder), title_, mode);
-    const std::string chosenName = BaseName(set_.chosenPath);
     const bool chosenLost = std::any_of(check.lostPieces.begin(), check.lostPieces.end(),
-                                        [&](std::uint64_t k) { return PieceName(title_, k) == chosenName; });
+                                        [&](std::uint64_t k) { return PieceName(title_, k) == chosenName_; });
     if (chosenLost && heldPiece_ && r_.releaseFirstPiece) {
       heldPiece_ = nullptr;
       r_.releaseFirstPiece();
     }
     outcome_.rebuilt = RebuildPieces(writer, title_, check, r_.stop);
     for (const std::uint64_t k : outcome_.rebuilt)
-      if (PieceName(title_, k) == chosenName) chosenRebuilt_ = true;
+      if (PieceName(title_, k) == chosenName_) chosenRebuilt_ = true;
     lengths_.clear();
     for (std::uint64_t k = 1; k <= check.pieceCount; ++k) lengths_.push_back(pieces_->Look(PieceName(title_, k)).length);
     r_.reporter.Tell({Said::PiecesRebuilt, PieceList(outcome_.rebuilt)});
@@ -328,11 +335,10 @@ class Merger {
     output_ = outputFolder_->CreateOutput(outputName_, outputPath_, mode);
   }
 
-  // Piece k, opened in the held folder; the piece held since discovery is
-  // not opened again.
-  OpenFile& OpenPiece(std::uint64_t k, std::unique_ptr<OpenFile>& opened) {
-    const std::string name = PieceName(title_, k);
-    if (name == BaseName(set_.chosenPath) && heldPiece_ && !chosenRebuilt_) {
+  // Piece `name`, opened in the held folder; the piece held since discovery
+  // is not opened again.
+  OpenFile& OpenPiece(const std::string& name, std::unique_ptr<OpenFile>& opened) {
+    if (name == chosenName_ && heldPiece_ && !chosenRebuilt_) {
       heldPiece_->Rewind();
       return *heldPiece_;
     }
@@ -350,24 +356,31 @@ class Merger {
     OpenFile& sink = r_.outputStream ? *r_.outputStream : *output_;
     CopyResult result;
     HashPool hashes(0, r_.stop);
+    const std::string pieceText(texts::kMergeProgressPiece);
+    // The piece being copied, as the chunk callback sees it: one callback
+    // for the whole set, since a set may have tens of thousands of pieces.
+    std::uint64_t copied = 0;
+    std::optional<std::size_t> following;
+    const ChunkCallback onChunk = [&](std::uint64_t n) {
+      progress_->Add(n);
+      copied += n;
+      if (following) hashes.Advance(*following, copied);
+    };
     for (std::uint64_t k = 1; k <= lengths.size(); ++k) {
       ThrowIfStopped(r_.stop);
       const std::uint64_t length = lengths[static_cast<std::size_t>(k - 1)];
+      const std::string name = PieceName(title_, k);
       std::unique_ptr<OpenFile> opened;
-      OpenFile& piece = OpenPiece(k, opened);
+      OpenFile& piece = OpenPiece(name, opened);
       // The bytes the output really holds, read back right behind the copy
       // so that the last piece's hash ends just after it; a stream cannot be
       // read back, so there the piece's own bytes are hashed beside it.
-      std::optional<std::size_t> following;
+      following.reset();
       if (digests_ && output_) following = hashes.SubmitFollowing(*output_, result.written, length, outputPath_);
       if (digests_ && !output_) hashes.Submit(piece, 0, length, piece.FullPath());
-      progress_->Writing(Text(texts::kMergeProgressPiece) + PieceName(title_, k));
-      std::uint64_t copied = 0;
-      const ChunkCallback onChunk = [&](std::uint64_t n) {
-        progress_->Add(n);
-        copied += n;
-        if (following) hashes.Advance(*following, copied);
-      };
+      std::string text = pieceText + name;
+      progress_->Writing(text);
+      copied = 0;
       // Exactly the discovered length, and the piece as long as that when
       // it was opened (measured then, or now for the piece held since
       // discovery): a piece that changed since discovery shows in one or
@@ -378,7 +391,7 @@ class Merger {
       result.written += moved;
       if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;
       opened.reset();
-      progress_->PieceDone(k, Text(texts::kMergeProgressPiece) + PieceName(title_, k));
+      progress_->PieceDone(k, std::move(text));
     }
     ThrowIfStopped(r_.stop);
     if (digests_) {
@@ -406,10 +419,13 @@ class Merger {
   const PieceSetInfo& set_;
   const std::string& title_;
   Clock& clock_;
-  // The pieces' lengths: discovery's, then the set's after a repair.
+  const std::string chosenName_;
+  // The pieces' lengths: discovery's (or this merge's first look, when
+  // discovery took none), then the set's after a repair.
   std::vector<std::uint64_t> lengths_;
   // The chosen piece as the caller holds it; null once the hold is let go.
   OpenFile* heldPiece_;
+  bool measured_;
   bool holdReports_ = false;
   std::optional<fendrill::Report> held_;
   bool chosenRebuilt_ = false;

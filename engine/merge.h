@@ -19,7 +19,8 @@ namespace fendrill {
 
 struct MergeRequest {
   FileService& files;
-  // What discovery found; the pieces are checked against its lengths.
+  // What discovery found; the pieces are checked against its lengths (or,
+  // when it did not measure them, measured by the merge's own check).
   const PieceSetInfo& set;
   // As the user typed it; a relative name is taken in the set's folder.
   std::string outputName;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 #include "charset.h"
@@ -25,9 +25,18 @@ std::string DoublePercents(const std::string& bytes) {
 }  // namespace
 
 std::string PieceName(const std::string& title, std::uint64_t number) {
+  // Three digits at least, zero-padded; a merge of many pieces names each
+  // several times, so no printf here.
   char digits[24];
-  std::snprintf(digits, sizeof digits, "%03llu", static_cast<unsigned long long>(number));
-  return title + "." + digits;
+  char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  const std::size_t width = static_cast<std::size_t>(end - digits);
+  std::string name;
+  name.reserve(title.size() + 1 + std::max<std::size_t>(width, 3));
+  name += title;
+  name += '.';
+  if (width < 3) name.append(3 - width, '0');
+  name.append(digits, end);
+  return name;
 }
 
 std::string NameFileName(const std::string& title) {
@@ -112,14 +121,16 @@ bool IsPieceNameOf(const std::string& name, const std::string& title, std::uint6
   if (name.size() < title.size() + 4 || name.compare(0, title.size(), title) != 0 ||
       name[title.size()] != '.')
     return false;
-  const std::string digits = name.substr(title.size() + 1);
+  const std::string_view digits = std::string_view(name).substr(title.size() + 1);
   if (digits.size() > 19) return false;
   std::uint64_t n = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return false;
     n = n * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  if (n == 0 || PieceName(title, n) != name) return false;
+  // Only the name PieceName gives: three digits, or more without a leading
+  // zero.
+  if (n == 0 || (digits.size() > 3 && digits.front() == '0')) return false;
   if (number) *number = n;
   return true;
 }

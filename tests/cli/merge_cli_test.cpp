@@ -145,6 +145,55 @@ TEST(CliMerge, DamagedSetIsRefused) {
   EXPECT_FALSE(fs::exists(PathOf(dir / "out")));
 }
 
+// A set of thousands of pieces, more than a split of ours makes (another
+// tool's), is checked piece by piece before anything is written: it joins to
+// the bytes cat joins it to, and a piece missing or of another length
+// anywhere in it is refused, naming it, with nothing written.
+TEST(CliMerge, ASetOfThousandsOfPiecesJoinsAsCatJoinsItOrIsRefusedNamingTheFault) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "cat runs on Linux only";
+#endif
+  constexpr std::uint64_t kPieces = 5000, kLength = 7;
+  TempDir dir;
+  fs::create_directory(PathOf(dir / "set"));
+  const std::string source = PatternBytes(kPieces * kLength - 3, 13);
+  std::string names;
+  for (std::uint64_t k = 1; k <= kPieces; ++k) {
+    WriteFile(dir / ("set/" + PieceName("a", k)), source.substr((k - 1) * kLength, kLength));
+    names += PieceName("a", k) + "\n";
+  }
+  WriteFile(dir / "names", names);
+  const std::string cat = "cd " + Quote(dir / "set") + " && xargs -a " + Quote(dir / "names") + " cat > " +
+                          Quote(dir / "by-cat");
+  ASSERT_EQ(std::system(cat.c_str()), 0);
+  ASSERT_TRUE(ReadFile(dir / "by-cat") == source);
+
+  Result whole = Cli({"merge", "--quiet", "-o", dir / "joined", dir / "set/a.001"});
+  EXPECT_EQ(whole.status, 0) << whole.err;
+  EXPECT_TRUE(ReadFile(dir / "joined") == ReadFile(dir / "by-cat"));
+
+  struct Fault {
+    std::uint64_t piece;
+    bool remove;  // else one byte longer
+    std::string said;
+  };
+  for (const Fault& f : {Fault{4321, true, "这组子文件不完整：缺少子文件a.4321"},
+                         Fault{2, true, "这组子文件不完整：缺少子文件a.002"},
+                         Fault{4999, false, "子文件a.4999的大小与这组子文件不符"},
+                         Fault{kPieces, false, "子文件a.5000的大小与这组子文件不符"}}) {
+    SCOPED_TRACE(f.said);
+    const std::string piece = dir / ("set/" + PieceName("a", f.piece));
+    const std::string bytes = ReadFile(piece);
+    if (f.remove) fs::remove(PathOf(piece));
+    else WriteFile(piece, bytes + (f.piece == kPieces ? std::string(kLength, 'x') : "x"));
+    Result r = Cli({"merge", "--quiet", "-o", dir / "refused", dir / "set/a.001"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(f.said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(PathOf(dir / "refused")));
+    WriteFile(piece, bytes);
+  }
+}
+
 TEST(CliMerge, FileErrorsAndUsageErrors) {
   TempDir dir;
   MakeSet(dir, "a", {50, 5}, 3);

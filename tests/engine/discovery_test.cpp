@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -74,6 +76,87 @@ TEST(Discovery, FolderOfThePieceNumberIsNamedAsUnusable) {
   ASSERT_TRUE(info);
   ASSERT_TRUE(info->problem);
   EXPECT_EQ(info->problem->name, "a.002") << Words(*info->problem);
+}
+
+// A set of thousands of pieces is looked at several pieces at once: what it
+// finds must be what one look after another would, wherever in the set the
+// fault is (near the start, at block and thread boundaries, past the end).
+TEST(DiscoveryLongSet, FindsTheCountAndTheFirstFaultWhereverItIs) {
+#if defined(_WIN32)
+  // Each look opens the file there, and under Wine slowly: enough pieces for
+  // two threads.
+  constexpr std::uint64_t kPieces = 4200;
+#else
+  constexpr std::uint64_t kPieces = 9000;
+#endif
+  constexpr std::uint64_t kLength = 3, kLastLength = 1;
+  // Where the faults go: near the start, in the middle, on either side of a
+  // block of looks, next to the end.
+  constexpr std::uint64_t kChosen = kPieces * 2 / 3, kGap = kPieces * 41 / 100, kLonger = kPieces / 2,
+                          kFolder = kPieces * 91 / 100 + 1;
+  TempDir dir;
+  const auto write = [&](std::uint64_t k, std::uint64_t length) {
+    WriteFile(dir / PieceName("a", k), std::string(length, 'x'));
+  };
+  for (std::uint64_t k = 1; k <= kPieces; ++k) write(k, k == kPieces ? kLastLength : kLength);
+  const auto path = [&](std::uint64_t k) { return PathOf(dir / PieceName("a", k)); };
+  // The sum of pieces 1..count as the set was written.
+  const auto totalOf = [&](std::uint64_t count) {
+    return count == kPieces ? (kPieces - 1) * kLength + kLastLength : count * kLength;
+  };
+  struct Change {
+    const char* what;
+    std::uint64_t chosen;
+    std::function<void()> make, undo;
+    std::uint64_t count;
+    std::optional<std::uint64_t> total;  // none where a folder stands among the pieces
+    std::optional<Said> said;
+    std::uint64_t named;  // the piece the fault names
+  };
+  const std::vector<Change> changes = {
+      {"none", 1, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
+      {"chosen in the middle", kChosen, [] {}, [] {}, kPieces, totalOf(kPieces), std::nullopt, 0},
+      {"a piece missing", 1, [&] { fs::remove(path(kGap)); }, [&] { write(kGap, kLength); }, kGap - 1,
+       totalOf(kGap - 1), Said::PieceMissing, kGap},
+      {"the piece before the last missing", 1, [&] { fs::remove(path(kPieces - 1)); },
+       [&] { write(kPieces - 1, kLength); }, kPieces - 2, totalOf(kPieces - 2), Said::PieceMissing, kPieces - 1},
+      {"a folder among the pieces", 1,
+       [&] {
+         fs::remove(path(kFolder));
+         fs::create_directory(path(kFolder));
+       },
+       [&] {
+         fs::remove(path(kFolder));
+         write(kFolder, kLength);
+       },
+       kPieces, std::nullopt, Said::NotRegular, kFolder},
+      {"a piece longer", 1, [&] { write(kLonger, kLength + 1); }, [&] { write(kLonger, kLength); }, kPieces,
+       totalOf(kPieces) + 1, Said::LengthMismatch, kLonger},
+      {"piece 2 shorter", 1, [&] { write(2, kLength - 1); }, [&] { write(2, kLength); }, kPieces,
+       totalOf(kPieces) - 1, Said::LengthMismatch, 2},
+      {"a piece far past the end", 1, [&] { write(100000, 1); }, [&] { fs::remove(path(100000)); }, kPieces,
+       totalOf(kPieces), Said::PieceMissing, kPieces + 1},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    Discovery d;
+    const auto info = d.Run(dir / PieceName("a", c.chosen));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->count, c.count);
+    EXPECT_EQ(info->lengths.size(), c.count);
+    if (c.total) {
+      EXPECT_EQ(info->total, *c.total);
+    }
+    if (c.said) {
+      ASSERT_TRUE(info->problem);
+      EXPECT_EQ(info->problem->what, *c.said) << Words(*info->problem);
+      EXPECT_EQ(info->problem->name, PieceName("a", c.named));
+    } else {
+      EXPECT_FALSE(info->problem) << Words(*info->problem);
+    }
+    c.undo();
+  }
 }
 
 struct TotalCase {

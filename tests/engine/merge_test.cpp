@@ -403,6 +403,48 @@ TEST(MergeStream, BytesGoStraightToTheStreamAndAChangedPieceSaysTheyAreNotTheFil
   EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "a.003", "stdout"}));
 }
 
+// However a merge of a long set ends, joined, stopped or failing on a piece,
+// it has let go of every piece when it returns: each can be opened with no
+// other opener admitted, as a split replacing the set would.
+TEST(MergeLongSet, EveryPieceIsLetGoWhenTheMergeReturnsHoweverItEnds) {
+#if defined(_WIN32)
+  constexpr std::uint64_t kPieces = 1000;  // under Wine every file call is slow
+#else
+  constexpr std::uint64_t kPieces = 1500;
+#endif
+  enum End { kJoined, kStopped, kPieceGone };
+  for (const End end : {kJoined, kStopped, kPieceGone}) {
+    SCOPED_TRACE(end);
+    TempDir dir;
+    const std::string joined = MakeSet(dir, "a", std::vector<std::uint64_t>(kPieces, 5));
+    Merge m;
+    m.Discover(dir / "a.001");
+    StopSignal stop;
+    m.stop = &stop;
+    const std::string midway = "正在合并 " + PieceName("a", kPieces / 2);
+    m.recorder.onText = [&](const std::string& t) {
+      if (t != midway) return;
+      if (end == kStopped) stop.Request();
+      if (end == kPieceGone) fs::remove(PathOf(dir / PieceName("a", kPieces / 2 + 1)));
+    };
+    if (end == kJoined) {
+      EXPECT_EQ(m.Run("out"), OperationOutcome::Finished);
+      EXPECT_TRUE(m.summary.bytesAddUp);
+      EXPECT_TRUE(ReadFile(dir / "out") == joined);
+    } else {
+      EXPECT_ANY_THROW(m.Run("out"));
+      EXPECT_FALSE(fs::exists(PathOf(dir / "out")));
+    }
+    m.firstPiece.reset();
+    NativeFileService other;
+    for (std::uint64_t k = 1; k <= kPieces; ++k) {
+      if (end == kPieceGone && k == kPieces / 2 + 1) continue;
+      Opened alone = other.OpenReadExclusive(dir / PieceName("a", k));
+      ASSERT_TRUE(alone) << PieceName("a", k) << " is still held";
+    }
+  }
+}
+
 TEST(MergeFailure, OutputInAMissingFolderRaisesAndWritesNothing) {
   TempDir dir;
   MakeSet(dir, "a", {10, 10, 1});
