@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -508,9 +510,47 @@ PathKind PosixFileService::KindOf(const std::string& path) {
   return PathKind::Special;
 }
 
-std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) {
+namespace {
+
+// Whether copy_file_range from `in` to `out`, at their positions, does
+// better than a buffer. It does on file systems that share the source's
+// blocks (when both positions are block-aligned: elsewhere they cannot be
+// shared), and on those that copy on the server, overlays and FUSE
+// included, which pass the copy down. Everywhere else (ext4, tmpfs, ...) the
+// kernel only moves the same bytes through a pipe, 64 KiB at a time, and a
+// plain read and write with the caller's 256 KiB buffer is faster.
+bool KernelCopySaves(int in, int out) {
+  constexpr decltype(statfs::f_type) kBcachefs = 0xca451a4e, kZfs = 0x2fc12fc1;
+  struct statfs fs {};
+  if (::fstatfs(out, &fs) != 0) return false;
+  switch (fs.f_type) {
+    case NFS_SUPER_MAGIC:
+    case SMB2_SUPER_MAGIC:
+    case CIFS_SUPER_MAGIC:
+    case CEPH_SUPER_MAGIC:
+    case FUSE_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC: return true;
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case OCFS2_SUPER_MAGIC:
+    case kBcachefs:
+    case kZfs: break;
+    default: return false;
+  }
+  // Files on two different file systems are refused by the kernel itself.
+  const off_t block = fs.f_bsize > 0 ? static_cast<off_t>(fs.f_bsize) : 4096;
+  const off_t at = ::lseek(in, 0, SEEK_CUR), to = ::lseek(out, 0, SEEK_CUR);
+  return at >= 0 && to >= 0 && at % block == 0 && to % block == 0;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit,
+                                                        FastCopy when) {
   const PlatformHandle in = from.Handle(), out = to.Handle();
   if (!in.valid() || !out.valid()) return std::nullopt;
+  if (when == FastCopy::WhereItSaves && !KernelCopySaves(static_cast<int>(in.value), static_cast<int>(out.value)))
+    return std::nullopt;
   for (;;) {
     const ssize_t n = ::copy_file_range(static_cast<int>(in.value), nullptr, static_cast<int>(out.value), nullptr,
                                         static_cast<std::size_t>(limit), 0);

@@ -3,6 +3,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #endif
 
@@ -86,6 +88,52 @@ TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
                          }),
                OperationStopped);
   EXPECT_EQ(reported, kCopyBufferSize) << "one chunk, then the stop";
+}
+
+// On file systems where the kernel's copy would only move the same bytes
+// (ext4, tmpfs), a copy that asks for it only where it saves work goes
+// through the buffer, every byte intact; asked for always, the kernel still
+// copies there.
+TEST(Copy, WhereTheKernelCopyOnlyMovesTheBytesTheBufferCarriesThem) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "Windows has no kernel copy between two open handles";
+#else
+  std::vector<std::filesystem::path> parents{std::filesystem::temp_directory_path(), "/dev/shm"};
+  int folders = 0;
+  for (const auto& parent : parents) {
+    struct statfs fs {};
+    // Other file systems may share blocks, where the kernel's copy is kept.
+    if (::statfs(parent.c_str(), &fs) != 0 || (fs.f_type != TMPFS_MAGIC && fs.f_type != EXT4_SUPER_MAGIC)) continue;
+    ++folders;
+    TempDir dir(parent);
+    WatchedFiles files;
+    // Past one buffer, starting and ending off a block boundary.
+    const std::string bytes = PatternBytes(2 * kCopyBufferSize + 4097, 9);
+    WriteFile(dir / "from", bytes);
+    for (const FastCopy when : {FastCopy::Always, FastCopy::WhereItSaves}) {
+      SCOPED_TRACE(::testing::Message() << parent << (when == FastCopy::Always ? " always" : " where it saves"));
+      std::unique_ptr<OpenFile> from = files.OpenReadDenyWrite(dir / "from");
+      ASSERT_NE(from, nullptr);
+      std::unique_ptr<OpenFile> to = NewFileForWriting(dir / "to");
+      CopyBuffer buffer;
+      // Off the start, as every piece but a split's first begins.
+      std::string head(100, '\0');
+      ASSERT_EQ(from->Read(head), head.size());
+      std::uint64_t reported = 0;
+      // Its known length: the kernel's copy has no end to confirm by a read.
+      const std::uint64_t length = bytes.size() - head.size();
+      const std::uint64_t moved =
+          CopyBytes(files, *from, *to, length, buffer, [&](std::uint64_t n) { reported += n; }, when);
+      EXPECT_EQ(moved, length);
+      EXPECT_EQ(reported, moved);
+      EXPECT_EQ(buffer.allocated(), when == FastCopy::WhereItSaves);
+      to.reset();
+      EXPECT_TRUE(ReadFile(dir / "to") == bytes.substr(head.size()));
+      std::filesystem::remove(PathOf(dir / "to"));
+    }
+  }
+  if (folders == 0) GTEST_SKIP() << "no ext4 or tmpfs folder at hand";
+#endif
 }
 
 }  // namespace
