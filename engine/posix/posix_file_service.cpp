@@ -517,8 +517,9 @@ namespace {
 // blocks (when both positions are block-aligned: elsewhere they cannot be
 // shared), and on those that copy on the server, overlays and FUSE
 // included, which pass the copy down. Everywhere else (ext4, tmpfs, ...) the
-// kernel only moves the same bytes through a pipe, 64 KiB at a time, and a
-// plain read and write with the caller's 256 KiB buffer is faster.
+// kernel only moves the same bytes through a pipe, 64 KiB at a time: a plain
+// read and write through the caller's 256 KiB buffer took a sixth less time
+// on ext4, and no more on tmpfs.
 bool KernelCopySaves(int in, int out) {
   constexpr decltype(statfs::f_type) kBcachefs = 0xca451a4e, kZfs = 0x2fc12fc1;
   struct statfs fs {};
