@@ -218,9 +218,9 @@ class Splitter {
         copied += n;
         if (following) hashes_->Advance(*following, copied);
       };
-      // The kernel's copy only where it shares blocks or copies on a server:
-      // elsewhere it moves the same bytes slower than the buffer does.
-      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk, FastCopy::WhereItSaves);
+      // The kernel's copy, which shares blocks where the file system can,
+      // except where the buffer is faster.
+      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk, FastCopy::UnlessSlower);
       if (following) hashes_->Finish(*following, lastRead);
       progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;

@@ -512,36 +512,17 @@ PathKind PosixFileService::KindOf(const std::string& path) {
 
 namespace {
 
-// Whether copy_file_range from `in` to `out`, at their positions, does
-// better than a buffer. It does on file systems that share the source's
-// blocks (when both positions are block-aligned: elsewhere they cannot be
-// shared), and on those that copy on the server, overlays and FUSE
-// included, which pass the copy down. Everywhere else (ext4, tmpfs, ...) the
-// kernel only moves the same bytes through a pipe, 64 KiB at a time: a plain
-// read and write through the caller's 256 KiB buffer took a sixth less time
-// on ext4, and no more on tmpfs.
-bool KernelCopySaves(int in, int out) {
-  constexpr decltype(statfs::f_type) kBcachefs = 0xca451a4e, kZfs = 0x2fc12fc1;
+// Whether copy_file_range from `in` to `out` is known to be slower than a
+// buffer. On tmpfs the kernel moves the bytes through a pipe 64 KiB at a
+// time, where a plain read and write through the caller's 256 KiB buffer is
+// what GNU split does, and faster. Elsewhere the kernel's copy is kept: it
+// shares blocks (XFS, btrfs), copies on a server (NFS, SMB), and on ext4 its
+// pipe, which takes the source's cached pages without copying them, held
+// up better than a buffer when other work loaded the machine.
+bool KernelCopySlower(int out) {
   struct statfs fs {};
   if (::fstatfs(out, &fs) != 0) return false;
-  switch (fs.f_type) {
-    case NFS_SUPER_MAGIC:
-    case SMB2_SUPER_MAGIC:
-    case CIFS_SUPER_MAGIC:
-    case CEPH_SUPER_MAGIC:
-    case FUSE_SUPER_MAGIC:
-    case OVERLAYFS_SUPER_MAGIC: return true;
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case OCFS2_SUPER_MAGIC:
-    case kBcachefs:
-    case kZfs: break;
-    default: return false;
-  }
-  // Files on two different file systems are refused by the kernel itself.
-  const off_t block = fs.f_bsize > 0 ? static_cast<off_t>(fs.f_bsize) : 4096;
-  const off_t at = ::lseek(in, 0, SEEK_CUR), to = ::lseek(out, 0, SEEK_CUR);
-  return at >= 0 && to >= 0 && at % block == 0 && to % block == 0;
+  return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
 }  // namespace
@@ -550,8 +531,7 @@ std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile
                                                         FastCopy when) {
   const PlatformHandle in = from.Handle(), out = to.Handle();
   if (!in.valid() || !out.valid()) return std::nullopt;
-  if (when == FastCopy::WhereItSaves && !KernelCopySaves(static_cast<int>(in.value), static_cast<int>(out.value)))
-    return std::nullopt;
+  if (when == FastCopy::UnlessSlower && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
   for (;;) {
     const ssize_t n = ::copy_file_range(static_cast<int>(in.value), nullptr, static_cast<int>(out.value), nullptr,
                                         static_cast<std::size_t>(limit), 0);

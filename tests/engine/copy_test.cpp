@@ -90,11 +90,10 @@ TEST(Copy, AStopRaisedBetweenChunksEndsTheCopyThere) {
   EXPECT_EQ(reported, kCopyBufferSize) << "one chunk, then the stop";
 }
 
-// On file systems where the kernel's copy would only move the same bytes
-// (ext4, tmpfs), a copy that asks for it only where it saves work goes
-// through the buffer, every byte intact; asked for always, the kernel still
-// copies there.
-TEST(Copy, WhereTheKernelCopyOnlyMovesTheBytesTheBufferCarriesThem) {
+// A copy that takes the kernel's way unless it is slower goes through the
+// buffer on tmpfs and through the kernel on ext4, every byte intact either
+// way; asked for always, the kernel copies on both.
+TEST(Copy, UnlessSlowerTheBufferCarriesTheBytesOnTmpfsAndTheKernelOnExt4) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no kernel copy between two open handles";
 #else
@@ -102,16 +101,16 @@ TEST(Copy, WhereTheKernelCopyOnlyMovesTheBytesTheBufferCarriesThem) {
   int folders = 0;
   for (const auto& parent : parents) {
     struct statfs fs {};
-    // Other file systems may share blocks, where the kernel's copy is kept.
     if (::statfs(parent.c_str(), &fs) != 0 || (fs.f_type != TMPFS_MAGIC && fs.f_type != EXT4_SUPER_MAGIC)) continue;
     ++folders;
+    const bool tmpfs = fs.f_type == TMPFS_MAGIC;
     TempDir dir(parent);
     WatchedFiles files;
     // Past one buffer, starting and ending off a block boundary.
     const std::string bytes = PatternBytes(2 * kCopyBufferSize + 4097, 9);
     WriteFile(dir / "from", bytes);
-    for (const FastCopy when : {FastCopy::Always, FastCopy::WhereItSaves}) {
-      SCOPED_TRACE(::testing::Message() << parent << (when == FastCopy::Always ? " always" : " where it saves"));
+    for (const FastCopy when : {FastCopy::Always, FastCopy::UnlessSlower}) {
+      SCOPED_TRACE(::testing::Message() << parent << (when == FastCopy::Always ? " always" : " unless slower"));
       std::unique_ptr<OpenFile> from = files.OpenReadDenyWrite(dir / "from");
       ASSERT_NE(from, nullptr);
       std::unique_ptr<OpenFile> to = NewFileForWriting(dir / "to");
@@ -126,7 +125,7 @@ TEST(Copy, WhereTheKernelCopyOnlyMovesTheBytesTheBufferCarriesThem) {
           CopyBytes(files, *from, *to, length, buffer, [&](std::uint64_t n) { reported += n; }, when);
       EXPECT_EQ(moved, length);
       EXPECT_EQ(reported, moved);
-      EXPECT_EQ(buffer.allocated(), when == FastCopy::WhereItSaves);
+      EXPECT_EQ(buffer.allocated(), tmpfs && when == FastCopy::UnlessSlower);
       to.reset();
       EXPECT_TRUE(ReadFile(dir / "to") == bytes.substr(head.size()));
       std::filesystem::remove(PathOf(dir / "to"));
