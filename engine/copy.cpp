@@ -26,10 +26,10 @@ std::span<char> CopyBuffer::Get(const std::string& path) {
 }
 
 std::uint64_t CopyBytes(FileService& files, OpenFile& from, OpenFile& to, std::uint64_t limit,
-                        CopyBuffer& buffer, const ChunkCallback& onChunk) {
+                        CopyBuffer& buffer, const ChunkCallback& onChunk, FastCopy fast) {
   std::uint64_t moved = 0;
   while (moved < limit) {
-    const std::optional<std::uint64_t> n = files.CopyFast(from, to, std::min(limit - moved, kFastChunk));
+    const std::optional<std::uint64_t> n = files.CopyFast(from, to, std::min(limit - moved, kFastChunk), fast);
     // No fast path for these two files; or the end of the source, or a file
     // the kernel reports as empty (procfs): let a plain read confirm.
     if (!n || *n == 0) break;

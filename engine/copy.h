@@ -42,7 +42,8 @@ using ChunkCallback = std::function<void(std::uint64_t bytes)>;
 
 // Moves up to `limit` bytes from `from`'s current position to `to`'s.
 // Returns the bytes moved; fewer than `limit` only at the end of `from`.
+// `fast` says when the file service's own copy is taken before the buffer.
 std::uint64_t CopyBytes(FileService& files, OpenFile& from, OpenFile& to, std::uint64_t limit,
-                        CopyBuffer& buffer, const ChunkCallback& onChunk);
+                        CopyBuffer& buffer, const ChunkCallback& onChunk, FastCopy fast = FastCopy::Always);
 
 }  // namespace fendrill

@@ -185,6 +185,10 @@ class Folder {
   virtual PlatformHandle Handle() const { return {}; }
 };
 
+// When the file service's own fast copy is taken: wherever the system has
+// one, or only where it is not known to be slower than a buffer.
+enum class FastCopy { Always, UnlessSlower };
+
 // What a path names, looked at through links.
 enum class PathKind { Missing, Regular, Folder, Special };
 
@@ -210,8 +214,10 @@ class FileService {
   // Moves up to `limit` bytes from `from`'s position to `to`'s in the
   // system's own fast way, both positions advancing. Nothing when the two
   // files cannot be copied that way (the caller copies through a buffer
-  // then); 0 at the end of `from`.
-  virtual std::optional<std::uint64_t> CopyFast(OpenFile& /*from*/, OpenFile& /*to*/, std::uint64_t /*limit*/) {
+  // then), or, with FastCopy::UnlessSlower, when that way is slower than a
+  // buffer there; 0 at the end of `from`.
+  virtual std::optional<std::uint64_t> CopyFast(OpenFile& /*from*/, OpenFile& /*to*/, std::uint64_t /*limit*/,
+                                                FastCopy /*when*/) {
     return std::nullopt;
   }
 

@@ -151,12 +151,19 @@ class Splitter {
     // The recovery data, when asked for, is computed from the same bytes;
     // it makes each piece's pass a few times the work, so every core hashes.
     RangeBytesHook alsoRecovery;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     unsigned threads = 0;
     if (recovery_) {
       alsoRecovery = [this](std::size_t job, std::uint64_t, std::span<const char> bytes) {
         if (job < recovery_->PieceCount()) recovery_->Feed(job + 1, bytes);
       };
-      threads = std::max(1u, std::thread::hardware_concurrency());
+      threads = cores;
+    } else if (!r_.streamed) {
+      // Where the pieces share the source's blocks the copy takes no time,
+      // and the split lasts as long as its hashes: as many pieces at once
+      // as there are cores. Elsewhere workers start only as the copy gets
+      // ahead of them.
+      threads = static_cast<unsigned>(std::min<std::uint64_t>(cores, total_ / pieceSize_ + 1));
     }
     hashes_ = std::make_unique<HashPool>(threads, r_.stop, std::move(alsoRecovery));
     if (!r_.streamed) hashSource_ = source_.Duplicate();
@@ -211,7 +218,9 @@ class Splitter {
         copied += n;
         if (following) hashes_->Advance(*following, copied);
       };
-      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk);
+      // The kernel's copy, which shares blocks where the file system can,
+      // except where the buffer is faster.
+      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk, FastCopy::UnlessSlower);
       if (following) hashes_->Finish(*following, lastRead);
       progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -508,9 +510,28 @@ PathKind PosixFileService::KindOf(const std::string& path) {
   return PathKind::Special;
 }
 
-std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) {
+namespace {
+
+// Whether copy_file_range from `in` to `out` is known to be slower than a
+// buffer. On tmpfs the kernel moves the bytes through a pipe 64 KiB at a
+// time, where a plain read and write through the caller's 256 KiB buffer is
+// what GNU split does, and faster. Elsewhere the kernel's copy is kept: it
+// shares blocks (XFS, btrfs), copies on a server (NFS, SMB), and on ext4 its
+// pipe, which takes the source's cached pages without copying them, held
+// up better than a buffer when other work loaded the machine.
+bool KernelCopySlower(int out) {
+  struct statfs fs {};
+  if (::fstatfs(out, &fs) != 0) return false;
+  return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit,
+                                                        FastCopy when) {
   const PlatformHandle in = from.Handle(), out = to.Handle();
   if (!in.valid() || !out.valid()) return std::nullopt;
+  if (when == FastCopy::UnlessSlower && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
   for (;;) {
     const ssize_t n = ::copy_file_range(static_cast<int>(in.value), nullptr, static_cast<int>(out.value), nullptr,
                                         static_cast<std::size_t>(limit), 0);

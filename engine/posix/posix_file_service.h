@@ -16,7 +16,7 @@ class PosixFileService : public FileService {
   bool RemoveEmptyFolder(const std::string& path) override;
   PathKind KindOf(const std::string& path) override;
   // copy_file_range, for two files that both have a descriptor.
-  std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) override;
+  std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit, FastCopy when) override;
 };
 
 // Raises FileError for `path` from the current errno.

@@ -429,6 +429,38 @@ TEST(Peers, Sha256sumAcceptsTheChecksumsOfEverySplitAndVerifyAgrees) {
   }
 }
 
+// On each file system at hand (the temporary folder's, and the tmpfs), with
+// pieces larger than a copy buffer, both on block boundaries and off them:
+// the pieces are GNU split's of the same file, and sha256sum accepts the
+// checksums, which were taken from the source beside the copy.
+TEST(Peers, LargerPiecesAreGnuSplitsAndTheirChecksumsHoldOnEveryFileSystemAtHand) {
+  std::vector<fs::path> parents{fs::temp_directory_path()};
+  struct stat shm {}, tmp {};
+  if (::stat("/dev/shm", &shm) == 0 && ::stat(parents[0].c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev &&
+      ::access("/dev/shm", W_OK) == 0)
+    parents.push_back("/dev/shm");
+  const struct {
+    const char* arg;
+    std::uint64_t bytes;
+  } sizes[] = {{"1MB", 1 << 20}, {"300001", 300001}};
+  for (const auto& parent : parents) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(::testing::Message() << parent << " " << size.arg);
+      TempDir dir(parent);
+      SplitReal(dir, "big.bin", 5 * size.bytes + 12345, size.arg, 21);
+      const std::string pieces = PiecesOf(dir, "big.bin");
+      ASSERT_EQ(Shell("cd " + ShellQuote(dir.path().string()) + " && mkdir gnu && split -b " +
+                      std::to_string(size.bytes) + " -a 3 --numeric-suffixes=1 big.bin gnu/big.bin."),
+                0);
+      for (int k = 1; k <= 6; ++k) {
+        const std::string piece = "big.bin.00" + std::to_string(k);
+        EXPECT_TRUE(ReadFile(pieces + "/" + piece) == ReadFile(dir / ("gnu/" + piece))) << piece;
+      }
+      EXPECT_EQ(Shell("cd " + ShellQuote(pieces) + " && sha256sum --quiet --strict -c big.bin.sha256"), 0);
+    }
+  }
+}
+
 TEST(Peers, ASetCutByGnuSplitJoinsWithoutChecksumsAndVerifySaysItHasNone) {
   TempDir dir;
   const std::string bytes = PatternBytes(10000, 12);

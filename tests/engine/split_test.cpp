@@ -108,6 +108,7 @@ TEST_F(SplitTest, PieceCountsAndSizesOverATableOfSourcesAndPieceSizes) {
       {1000999, 1000, kUnitByte, 1001, 999},
       {2000000, 2000, kUnitByte, 1001, 0}, // the smallest size accepted
       {7, 3, 99, 3, 1},                    // an unknown unit counts as bytes
+      {1234567, 300000, kUnitByte, 5, 34567},  // pieces past one copy buffer, off its boundaries
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.sourceSize << " bytes / " << c.value << " unit " << c.unit);

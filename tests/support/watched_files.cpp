@@ -120,9 +120,10 @@ PathKind WatchedFiles::KindOf(const std::string& path) {
   return real_.KindOf(path);
 }
 
-std::optional<std::uint64_t> WatchedFiles::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) {
+std::optional<std::uint64_t> WatchedFiles::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit,
+                                                    FastCopy when) {
   Note("CopyFast", false);
-  return real_.CopyFast(from, to, limit);
+  return real_.CopyFast(from, to, limit, when);
 }
 
 }  // namespace fendrill::test

@@ -22,7 +22,7 @@ class WatchedFiles : public FileService {
   std::unique_ptr<Folder> MakeFolder(const std::string& path, bool* made) override;
   bool RemoveEmptyFolder(const std::string& path) override;
   PathKind KindOf(const std::string& path) override;
-  std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit) override;
+  std::optional<std::uint64_t> CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit, FastCopy when) override;
 
   // Every call so far, one line each: the call's name and its path or, in a
   // held folder, its name ("Folder.CreateNew a.001").
