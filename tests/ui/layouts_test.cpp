@@ -5,9 +5,11 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSet>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -46,6 +48,58 @@ TEST(DialogFont, SongNinePointResolvesToAChineseFontAtTwelvePixels) {
   const QFontMetrics metrics(font);
   for (QChar c : QString::fromUtf8("分割文件合并操作日志关于本软件浏览开始显示进度创建自个数大小")) {
     EXPECT_TRUE(metrics.inFont(c)) << static_cast<int>(c.unicode());
+  }
+}
+
+// Text drawn black on white: the colours its pixels take.
+QSet<QRgb> InkColours(const QFont& font, const QString& text) {
+  QImage image(200, 24, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignLeft | Qt::AlignVCenter, text);
+  }
+  QSet<QRgb> colours;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) colours.insert(image.pixel(x, y) & 0xffffff);
+  }
+  return colours;
+}
+
+TEST(DialogFont, DrawnFromTheFontsOwnBitmapsWhereItHasThem) {
+  const QFont font = ui::DialogFont();
+  const QString text = QString::fromUtf8("选择文件 原文件大小 KB 001");
+  const QSet<QRgb> colours = InkColours(font, text);
+  EXPECT_TRUE(colours.contains(0x000000));
+  if (!ui::HasBitmapStrike(font, ui::kDialogFontPixels)) {
+    EXPECT_FALSE(font.styleStrategy() & QFont::NoAntialias);
+    GTEST_SKIP() << "the installed Song font has no bitmaps for 12 px: drawn from outlines";
+  }
+  EXPECT_TRUE(font.styleStrategy() & QFont::NoAntialias);
+  // One-bit glyphs: nothing between ink and paper.
+  EXPECT_EQ(colours, (QSet<QRgb>{0x000000, 0xffffff}));
+  // The same font with smoothing on, as it was drawn before, has grey edges.
+  QFont smooth = font;
+  smooth.setStyleStrategy(QFont::PreferMatch);
+  EXPECT_GT(InkColours(smooth, text).size(), 2);
+}
+
+TEST(DialogFont, BitmapStrikesAreFoundOnlyForTheSizesTheFileHolds) {
+  if (!QFontDatabase::families().contains("AR PL UMing CN") || !QFontDatabase::families().contains("DejaVu Sans")) {
+    GTEST_SKIP() << "needs AR PL UMing and DejaVu Sans";
+  }
+  struct Row {
+    const char* family;
+    int pixels;
+    bool strike;
+  } rows[] = {{"AR PL UMing CN", 12, true},  {"AR PL UMing CN", 16, true}, {"AR PL UMing CN", 17, false},
+              {"AR PL UMing CN", 40, false}, {"DejaVu Sans", 12, false}};
+  for (const Row& r : rows) {
+    QFont font(QString::fromLatin1(r.family));
+    font.setPixelSize(r.pixels);
+    EXPECT_EQ(ui::HasBitmapStrike(font, r.pixels), r.strike) << r.family << " " << r.pixels;
   }
 }
 

@@ -1,8 +1,11 @@
 #include "font.h"
 
+#include <QByteArray>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QRawFont>
 #include <QStringList>
+#include <QtEndian>
 
 namespace fendrill::ui {
 
@@ -29,16 +32,44 @@ void RegisterSubstitutions() {
   if (!found.isEmpty()) QFont::insertSubstitutions(song, found);
 }
 
+QFont SongAtDialogSize() {
+  QFont font(QString::fromUtf8(kDialogFontFamily));
+  font.setPixelSize(kDialogFontPixels);
+  font.setStyleStrategy(QFont::PreferMatch);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  return font;
+}
+
 }  // namespace
+
+bool HasBitmapStrike(const QFont& font, int pixels) {
+  // EBLC: an 8-byte header whose second word counts the strikes, then one
+  // 48-byte record per strike with ppemX, ppemY and bitDepth at 44, 45, 46.
+  const QByteArray eblc = QRawFont::fromFont(font).fontTable("EBLC");
+  if (eblc.size() < 8) return false;
+  const quint32 strikes = qFromBigEndian<quint32>(eblc.constData() + 4);
+  constexpr qsizetype kHeader = 8, kRecord = 48;
+  for (quint32 i = 0; i < strikes; ++i) {
+    const qsizetype at = kHeader + qsizetype(i) * kRecord;
+    if (at + kRecord > eblc.size()) break;
+    const auto* record = reinterpret_cast<const uchar*>(eblc.constData() + at);
+    if (record[44] == pixels && record[45] == pixels && record[46] == 1) return true;
+  }
+  return false;
+}
 
 QFont DialogFont() {
   static const bool registered = (RegisterSubstitutions(), true);
   (void)registered;
-  QFont font(QString::fromUtf8(kDialogFontFamily));
-  font.setPixelSize(kDialogFontPixels);
-  font.setStyleStrategy(QFont::PreferMatch);
-  // Small Song glyphs are drawn from their own bitmaps and hints: crisper.
-  font.setHintingPreference(QFont::PreferFullHinting);
+  // Small Song glyphs are drawn as Windows draws 9-point 宋体: from the
+  // font's own one-bit bitmaps for that size, not antialiased. Qt only uses
+  // those bitmaps when antialiasing is off; they are also far cheaper to
+  // draw than outlines put through FreeType's auto-hinter, which a Song font
+  // without hinting instructions would otherwise need for every glyph.
+  // A font without such bitmaps keeps smooth outlines.
+  static const bool own_bitmaps = HasBitmapStrike(SongAtDialogSize(), kDialogFontPixels);
+  QFont font = SongAtDialogSize();
+  if (own_bitmaps) font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferMatch | QFont::NoAntialias));
   return font;
 }
 

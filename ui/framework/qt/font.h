@@ -12,4 +12,8 @@ inline constexpr int kDialogFontPixels = 12;
 // Registers the substitutions once and returns the font.
 QFont DialogFont();
 
+// Whether the file the font resolves to holds one-bit bitmaps drawn for
+// exactly this pixel size.
+bool HasBitmapStrike(const QFont& font, int pixels);
+
 }  // namespace fendrill::ui
