@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 # What building and running the two programs need.
 RUN_PACKAGES="cmake ninja-build g++ pkg-config libssl-dev libgf-complete-dev zlib1g-dev
-qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev
+qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev libfontconfig-dev
 qt6-translations-l10n fonts-arphic-uming fonts-dejavu-core"
 
 # What the tests need on top: GoogleTest, the packaging tools the install and

@@ -60,6 +60,7 @@ void LoadQtTranslations(std::span<const CPlatformText> extraTexts) {
 }
 
 QApplication* MakeApplication(int& argc, char** argv) {
+  StartFontconfig();
   if (g_reportMissingDisplay) g_previousHandler = qInstallMessageHandler(OnQtMessage);
   auto* app = new QApplication(argc, argv);
   if (g_reportMissingDisplay) qInstallMessageHandler(g_previousHandler);

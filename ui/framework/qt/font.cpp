@@ -6,6 +6,9 @@
 #include <QRawFont>
 #include <QStringList>
 #include <QtEndian>
+#include <fontconfig/fontconfig.h>
+#include <system_error>
+#include <thread>
 
 namespace fendrill::ui {
 
@@ -17,7 +20,22 @@ const QStringList kSongSubstitutes = {
     "WenQuanYi Zen Hei", "WenQuanYi Micro Hei", "Droid Sans Fallback",
 };
 
+// Fontconfig's start (reading its configuration files and the caches of
+// every installed font) is the longest step before the first text and needs
+// no display: it runs on a thread of its own while Qt reaches the display,
+// and Qt's own calls then find it done.
+struct CFontconfigStart {
+  std::thread thread;
+  void Wait() {
+    if (thread.joinable()) thread.join();
+  }
+  ~CFontconfigStart() { Wait(); }
+};
+
+CFontconfigStart g_fontconfigStart;
+
 void RegisterSubstitutions() {
+  g_fontconfigStart.Wait();
   const QString song = QString::fromUtf8(kDialogFontFamily);
   QStringList found;
   const QStringList installed = QFontDatabase::families();
@@ -41,6 +59,15 @@ QFont SongAtDialogSize() {
 }
 
 }  // namespace
+
+void StartFontconfig() {
+  if (g_fontconfigStart.thread.joinable()) return;
+  try {
+    g_fontconfigStart.thread = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    // No thread to spare: Qt starts fontconfig itself when it first needs it.
+  }
+}
 
 bool HasBitmapStrike(const QFont& font, int pixels) {
   // EBLC: an 8-byte header whose second word counts the strikes, then one

@@ -9,6 +9,10 @@ namespace fendrill::ui {
 inline constexpr char kDialogFontFamily[] = "宋体";
 inline constexpr int kDialogFontPixels = 12;
 
+// Starts the system's font configuration on a thread of its own, to be ready
+// by the time the first font is asked for. Before the application is made.
+void StartFontconfig();
+
 // Registers the substitutions once and returns the font.
 QFont DialogFont();
 
