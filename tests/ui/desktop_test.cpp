@@ -626,6 +626,8 @@ TEST(Accessibility, PaintedLabelsPicturesFieldsAndZonesHaveNames) {
 // a large one is as sharp as the SVG, not a small picture blown up.
 TEST(Icons, TheApplicationIconIsDrawnAtAnySize) {
   auto dlg = MakeMain();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QCoreApplication::processEvents();
   const QIcon icon = W(*dlg)->windowIcon();
   for (int size : {16, 32, 48, 128}) {
     const QImage shown = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);

@@ -35,6 +35,10 @@ TEST(MainWindow, ClientAreaTextAndIcon) {
   EXPECT_EQ(W(*dlg)->size(), QSize(kW, kH));
   EXPECT_EQ(W(*dlg)->windowTitle(), QString("Fendrill"));
   EXPECT_TRUE(W(*dlg)->windowFlags() & Qt::FramelessWindowHint);
+  // The icon is given once the first frame is drawn, not before it.
+  EXPECT_TRUE(W(*dlg)->windowIcon().isNull());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(W(*dlg)));
+  QCoreApplication::processEvents();
   const QList<QSize> sizes = W(*dlg)->windowIcon().availableSizes();
   EXPECT_TRUE(sizes.contains(QSize(16, 16)));
   EXPECT_TRUE(sizes.contains(QSize(32, 32)));
