@@ -36,7 +36,15 @@ TEST(DialogUnits, FixedBaseUnits) {
 
 TEST(DialogFont, SongNinePointResolvesToAChineseFontAtTwelvePixels) {
   const QFont font = ui::DialogFont();
-  EXPECT_EQ(font.family(), QString::fromUtf8("宋体"));
+  // Asked for by 宋体's name where a font has it, otherwise by the stand-in's
+  // own, which the name 宋体 also finds.
+  const QString song = QString::fromUtf8("宋体");
+  if (!QFontDatabase::families().contains(song)) {
+    EXPECT_TRUE(QFont::substitutes(song).contains(font.family(), Qt::CaseInsensitive)) << font.family().toStdString();
+    EXPECT_EQ(QFontInfo(QFont(song, 9)).family(), QFontInfo(font).family());
+  } else {
+    EXPECT_EQ(font.family(), song);
+  }
   const QFontInfo info(font);
   EXPECT_EQ(info.pixelSize(), 12);
   EXPECT_TRUE(QFontDatabase::writingSystems(info.family()).contains(QFontDatabase::SimplifiedChinese))

@@ -34,7 +34,13 @@ struct CFontconfigStart {
 
 CFontconfigStart g_fontconfigStart;
 
-void RegisterSubstitutions() {
+// The family the dialog font is asked for by, its substitutes registered.
+// Asked for 宋体 where no font has that name, Qt fails the name and has
+// fontconfig sort every installed font for fallbacks, for each script it
+// draws, before it finds the substitute: asking for the first substitute by
+// its own name, with the others behind it, gives the same font and the same
+// fallbacks without those searches.
+QString SongFamily() {
   g_fontconfigStart.Wait();
   const QString song = QString::fromUtf8(kDialogFontFamily);
   QStringList found;
@@ -47,11 +53,16 @@ void RegisterSubstitutions() {
     const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
     if (!chinese.isEmpty()) found << chinese.first();
   }
-  if (!found.isEmpty()) QFont::insertSubstitutions(song, found);
+  if (found.isEmpty()) return song;
+  QFont::insertSubstitutions(song, found);
+  if (installed.contains(song)) return song;
+  QFont::insertSubstitutions(found.first(), found.mid(1));
+  return found.first();
 }
 
 QFont SongAtDialogSize() {
-  QFont font(QString::fromUtf8(kDialogFontFamily));
+  static const QString family = SongFamily();
+  QFont font(family);
   font.setPixelSize(kDialogFontPixels);
   font.setStyleStrategy(QFont::PreferMatch);
   font.setHintingPreference(QFont::PreferFullHinting);
@@ -86,8 +97,6 @@ bool HasBitmapStrike(const QFont& font, int pixels) {
 }
 
 QFont DialogFont() {
-  static const bool registered = (RegisterSubstitutions(), true);
-  (void)registered;
   // Small Song glyphs are drawn as Windows draws 9-point 宋体: from the
   // font's own one-bit bitmaps for that size, not antialiased. Qt only uses
   // those bitmaps when antialiasing is off; they are also far cheaper to

@@ -1,5 +1,6 @@
 // The dialog font: 9-point 宋体 at 12 px. Where no font of that name exists it
-// resolves to AR PL UMing, and failing that to any installed Chinese font.
+// is asked for by the font that stands in for it (AR PL UMing, failing that
+// any installed Chinese font), the others behind it.
 #pragma once
 
 #include <QFont>
@@ -13,7 +14,7 @@ inline constexpr int kDialogFontPixels = 12;
 // by the time the first font is asked for. Before the application is made.
 void StartFontconfig();
 
-// Registers the substitutions once and returns the font.
+// Finds the family and registers the substitutions once; returns the font.
 QFont DialogFont();
 
 // Whether the file the font resolves to holds one-bit bitmaps drawn for
