@@ -103,10 +103,12 @@ QFont DialogFont() {
   // draw than outlines put through FreeType's auto-hinter, which a Song font
   // without hinting instructions would otherwise need for every glyph.
   // A font without such bitmaps keeps smooth outlines.
-  static const bool own_bitmaps = HasBitmapStrike(SongAtDialogSize(), kDialogFontPixels);
-  QFont font = SongAtDialogSize();
-  if (own_bitmaps) font.setStyleStrategy(QFont::StyleStrategy(QFont::PreferMatch | QFont::NoAntialias));
-  return font;
+  // Looked for with the one-bit font itself, so that where the bitmaps are
+  // there (the usual case) Qt loads that font once, not a smooth one first.
+  QFont bitmaps = SongAtDialogSize();
+  bitmaps.setStyleStrategy(QFont::StyleStrategy(QFont::PreferMatch | QFont::NoAntialias));
+  static const bool own_bitmaps = HasBitmapStrike(bitmaps, kDialogFontPixels);
+  return own_bitmaps ? bitmaps : SongAtDialogSize();
 }
 
 }  // namespace fendrill::ui
