@@ -42,6 +42,7 @@ CMainDlg::CMainDlg(FileService& files)
       }} {}
 
 bool CMainDlg::OnInitDialog() {
+  SetIcon(kAppIcon);
   SetWindowText(texts::kMainWindowText);
   LoadCaptionPicture();
 
@@ -129,15 +130,10 @@ void CMainDlg::OnPaint(CDC& dc) {
   const int w = size.cx;
   const int h = size.cy;
   dc.StretchBitmap(CRect{0, 0, w, kCaptionStripHeight}, m_bmpCaption);
-  // What the first frame does not show is made after it, not before: the
-  // pages no one sees yet, and the window's icon (on X the icon is handed to
-  // the server whole, at seven sizes, as the window is mapped).
+  // The pages no one sees yet are made after this first frame, not before it.
   if (!m_bRestPosted) {
     m_bRestPosted = true;
-    PostCall([this] {
-      SetIcon(kAppIcon);
-      MakeAllPages();
-    });
+    PostCall([this] { MakeAllPages(); });
   }
   Draw3dFrame(dc, 0, 0, w + 2, kCaptionStripHeight, kWhite, kBlack);
   Draw3dFrame(dc, 0, h - kCaptionStripHeight, w, h, kWhite, kBlack);

@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 #include <QUrl>
 #include <algorithm>
 #include <string>
@@ -161,7 +162,10 @@ bool CLayoutDialog::IsWindowVisible() const { return m_peer->isVisible(); }
 void CLayoutDialog::EnableWindow(bool enable) { m_peer->setEnabled(enable); }
 bool CLayoutDialog::IsWindowEnabled() const { return m_peer->isEnabled(); }
 void CLayoutDialog::SetWindowText(std::string_view text) { m_peer->setWindowTitle(Q(text)); }
-void CLayoutDialog::SetIcon(int resource) { m_peer->setWindowIcon(LoadIcon(resource)); }
+void CLayoutDialog::SetIcon(int resource) {
+  if (m_peer->m_bPainted) m_peer->setWindowIcon(LoadIcon(resource));
+  else m_peer->m_pendingIcon = resource;
+}
 void CLayoutDialog::SetAccessibleDescription(std::string_view text) { m_peer->setAccessibleDescription(Q(text)); }
 
 void CLayoutDialog::AddAccessibleZone(const CRect& rect, std::string_view name) {
@@ -383,9 +387,20 @@ CLayoutDialog* CLayoutDialog::Peer::DialogOf(QWidget* widget) {
 }
 
 void CLayoutDialog::Peer::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  CQtDC dc(painter, *this);
-  m_owner.OnPaint(dc);
+  {
+    QPainter painter(this);
+    CQtDC dc(painter, *this);
+    m_owner.OnPaint(dc);
+  }
+  if (!m_bPainted) {
+    m_bPainted = true;
+    // After this frame reaches the screen, not before it.
+    if (m_pendingIcon) {
+      QTimer::singleShot(0, this, [this] {
+        if (m_pendingIcon) setWindowIcon(LoadIcon(*std::exchange(m_pendingIcon, std::nullopt)));
+      });
+    }
+  }
 }
 
 namespace {

@@ -59,6 +59,10 @@ struct CLayoutDialog::Peer : QWidget {
   bool m_bManualMove = false;
   QPoint m_grabOffset;
   std::map<int, int> m_timers;  // Qt's timer id -> the dialog's
+  // A window's icon waits for its first frame: on X it is handed to the
+  // server whole, at every size, as the window is mapped.
+  std::optional<int> m_pendingIcon;
+  bool m_bPainted = false;
 
   void PlaceBorder();
 
