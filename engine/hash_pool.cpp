@@ -48,19 +48,59 @@ std::size_t HashPool::Submit(const OpenFile& file, std::uint64_t offset, std::ui
                              const std::string& shownPath) {
   std::unique_ptr<OpenFile> own = file.Duplicate();
   if (!own) ThrowFileError(shownPath, FileFault::NotPermitted);
-  return Enqueue(std::move(own), offset, length, shownPath, false);
+  return Enqueue(std::move(own), offset, length, shownPath, Kind::Whole);
 }
 
 std::size_t HashPool::Submit(std::shared_ptr<OpenFile> file, std::uint64_t offset, std::uint64_t length,
                              const std::string& shownPath) {
-  return Enqueue(std::move(file), offset, length, shownPath, false);
+  return Enqueue(std::move(file), offset, length, shownPath, Kind::Whole);
+}
+
+std::size_t HashPool::SubmitFed(std::shared_ptr<OpenFile> file, std::uint64_t offset, std::uint64_t length,
+                                const std::string& shownPath) {
+  return Enqueue(std::move(file), offset, length, shownPath, Kind::Fed);
+}
+
+std::span<char> HashPool::Lend() {
+  std::lock_guard lock(mutex_);
+  if (!ring_) {
+    void* p = AllocateAligned(4096, kRingBuffers * kRingBuffer);
+    // Without the ring every chunk is read again from the file, as before.
+    if (!p) return {};
+    ring_.reset(static_cast<char*>(p));
+    for (std::size_t i = kRingBuffers; i-- > 0;) freeBuffers_.push_back(ring_.get() + i * kRingBuffer);
+  }
+  if (freeBuffers_.empty()) return {};
+  char* b = freeBuffers_.back();
+  freeBuffers_.pop_back();
+  return {b, kRingBuffer};
+}
+
+void HashPool::Feed(std::size_t job, std::span<const char> bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    if (bytes.empty()) {
+      freeBuffers_.push_back(const_cast<char*>(bytes.data()));
+      return;
+    }
+    progress_[job].chunks.push_back(bytes);
+  }
+  written_.notify_all();
+}
+
+void HashPool::ReadRest(std::size_t job) {
+  {
+    std::lock_guard lock(mutex_);
+    progress_[job].readRest = true;
+  }
+  written_.notify_all();
 }
 
 std::size_t HashPool::SubmitFollowing(const OpenFile& file, std::uint64_t offset, std::uint64_t length,
                                       const std::string& shownPath) {
   std::unique_ptr<OpenFile> own = file.Duplicate();
   if (!own) ThrowFileError(shownPath, FileFault::NotPermitted);
-  return Enqueue(std::move(own), offset, length, shownPath, true);
+  return Enqueue(std::move(own), offset, length, shownPath, Kind::Following);
 }
 
 void HashPool::Advance(std::size_t job, std::uint64_t written) {
@@ -86,6 +126,13 @@ std::size_t HashPool::WorkersStarted() {
 }
 
 std::uint64_t HashPool::Available(std::unique_lock<std::mutex>& lock, const Job& job, std::uint64_t done) {
+  if (job.fed) {
+    // The rest of a fed range is in the file already; a range that ended
+    // early ends there.
+    const Written& w = progress_[job.index];
+    const std::uint64_t end = w.finished ? std::min(w.bytes, job.length) : job.length;
+    return end - std::min(done, end);
+  }
   if (!job.following) return job.length - done;
   written_.wait(lock, [&] {
     const Written& w = progress_[job.index];
@@ -97,15 +144,16 @@ std::uint64_t HashPool::Available(std::unique_lock<std::mutex>& lock, const Job&
 }
 
 std::size_t HashPool::Enqueue(std::shared_ptr<OpenFile> file, std::uint64_t offset, std::uint64_t length,
-                              const std::string& shownPath, bool following) {
+                              const std::string& shownPath, Kind kind) {
   std::unique_lock lock(mutex_);
   // A following job's writer is the caller, who finishes it before its next
   // submission, so every queued job can end while the caller waits here.
   room_.wait(lock, [this] { return closing_ || queue_.size() < kQueuedPerWorker * limit_; });
   const std::size_t index = digests_.size();
   digests_.emplace_back();
-  progress_.push_back({0, !following});
-  queue_.push_back({index, std::move(file), offset, length, shownPath, following});
+  progress_.emplace_back();
+  progress_.back().finished = kind == Kind::Whole;
+  queue_.push_back({index, std::move(file), offset, length, shownPath, kind == Kind::Following, kind == Kind::Fed});
   ++pending_;
   // A worker for every job no idle worker will take: one woken a moment ago
   // still counts as idle until it runs.
@@ -121,26 +169,72 @@ std::vector<std::string> HashPool::Wait() {
   return digests_;
 }
 
-void HashPool::Hash(Job& job, std::span<char> buffer) {
+std::span<const char> HashPool::NextFed(std::unique_lock<std::mutex>& lock, const Job& job, bool* ended) {
+  written_.wait(lock, [&] {
+    const Written& w = progress_[job.index];
+    return closing_ || !w.chunks.empty() || w.readRest || w.finished;
+  });
+  Written& w = progress_[job.index];
+  if (!closing_ && !w.chunks.empty()) {
+    const std::span<const char> chunk = w.chunks.front();
+    w.chunks.pop_front();
+    return chunk;
+  }
+  *ended = closing_ || !w.readRest;
+  return {};
+}
+
+void HashPool::GiveBack(const char* buffer) {
+  std::lock_guard lock(mutex_);
+  freeBuffers_.push_back(const_cast<char*>(buffer));
+}
+
+void HashPool::Hash(Job& job, std::unique_ptr<char, AlignedDeleter>& own) {
   Hasher c(DigestKind::kSha256);
   std::uint64_t done = 0;
-  for (;;) {
+  // A fed job's chunks first, each buffer back in the ring once hashed;
+  // then, after ReadRest, the rest of its range from the file.
+  bool ended = false;
+  while (job.fed && !ended) {
+    std::span<const char> chunk;
+    {
+      std::unique_lock wait(mutex_);
+      chunk = NextFed(wait, job, &ended);
+    }
+    if (chunk.empty()) break;
+    if (stop_ && stop_->Requested()) ended = true;
+    else c.Update(chunk.data(), chunk.size());
+    try {
+      if (!ended && onBytes_) onBytes_(job.index, done, chunk);
+    } catch (...) {
+      GiveBack(chunk.data());
+      throw;
+    }
+    GiveBack(chunk.data());
+    done += chunk.size();
+  }
+  while (!ended) {
     std::uint64_t left;
     {
       std::unique_lock wait(mutex_);
       left = Available(wait, job, done);
     }
     if (left == 0 || (stop_ && stop_->Requested())) break;
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    if (!own) {
+      void* p = AllocateAligned(4096, kHashBuffer);
+      if (!p) ThrowFileError(job.shownPath, FileFault::NoMemory);
+      own.reset(static_cast<char*>(p));
+    }
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHashBuffer));
     std::size_t n = 0;
     try {
-      n = job.file->ReadAt(job.offset + done, buffer.first(want));
+      n = job.file->ReadAt(job.offset + done, std::span<char>(own.get(), want));
     } catch (const FileError& e) {
       throw FileError(job.shownPath, e.fault(), e.nativeCode(), e.reason());
     }
     if (n == 0) break;
-    c.Update(buffer.data(), n);
-    if (onBytes_) onBytes_(job.index, done, std::span<const char>(buffer.data(), n));
+    c.Update(own.get(), n);
+    if (onBytes_) onBytes_(job.index, done, std::span<const char>(own.get(), n));
     done += n;
   }
   std::string digest = c.FinishHex();
@@ -164,12 +258,7 @@ void HashPool::Work() {
     std::exception_ptr failure;
     if (!skip) {
       try {
-        if (!buffer) {
-          void* p = AllocateAligned(4096, kHashBuffer);
-          if (!p) ThrowFileError(job.shownPath, FileFault::NoMemory);
-          buffer.reset(static_cast<char*>(p));
-        }
-        Hash(job, {buffer.get(), kHashBuffer});
+        Hash(job, buffer);
       } catch (...) {
         failure = std::current_exception();
       }
