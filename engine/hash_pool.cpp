@@ -22,6 +22,10 @@ constexpr std::size_t kHashBuffer = 128 << 10;
 // handles at a time.
 constexpr std::size_t kQueuedPerWorker = 2;
 
+// The chunks a fed job's worker, once it has caught up, waits for before it
+// goes on: a quarter of the ring.
+constexpr std::size_t kFedBatch = HashPool::kRingBuffers / 4;
+
 }  // namespace
 
 std::string Sha256Hex(const std::string& bytes) { return HexOf(Hasher::Digest(DigestKind::kSha256, bytes)); }
@@ -83,7 +87,11 @@ void HashPool::Feed(std::size_t job, std::span<const char> bytes) {
       freeBuffers_.push_back(const_cast<char*>(bytes.data()));
       return;
     }
-    progress_[job].chunks.push_back(bytes);
+    Written& w = progress_[job];
+    w.chunks.push_back(bytes);
+    // A worker that caught up is woken for a few chunks at once, not for
+    // every one: the copy's thread pays for each wake.
+    if (!w.waiting || w.chunks.size() < kFedBatch) return;
   }
   written_.notify_all();
 }
@@ -170,11 +178,16 @@ std::vector<std::string> HashPool::Wait() {
 }
 
 std::span<const char> HashPool::NextFed(std::unique_lock<std::mutex>& lock, const Job& job, bool* ended) {
-  written_.wait(lock, [&] {
-    const Written& w = progress_[job.index];
-    return closing_ || !w.chunks.empty() || w.readRest || w.finished;
-  });
+  Written& waited = progress_[job.index];
+  if (waited.chunks.empty()) {
+    waited.waiting = true;
+    written_.wait(lock, [&] {
+      const Written& w = progress_[job.index];
+      return closing_ || w.chunks.size() >= kFedBatch || w.readRest || w.finished;
+    });
+  }
   Written& w = progress_[job.index];
+  w.waiting = false;
   if (!closing_ && !w.chunks.empty()) {
     const std::span<const char> chunk = w.chunks.front();
     w.chunks.pop_front();

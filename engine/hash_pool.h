@@ -97,6 +97,7 @@ class HashPool {
     std::uint64_t bytes = 0;
     bool finished = true;
     bool readRest = false;
+    bool waiting = false;  // its worker waits for chunks
     std::deque<std::span<const char>> chunks;
   };
   enum class Kind { Whole, Following, Fed };
