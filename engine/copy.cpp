@@ -26,7 +26,7 @@ std::span<char> CopyBuffer::Get(const std::string& path) {
 }
 
 std::uint64_t CopyBytes(FileService& files, OpenFile& from, OpenFile& to, std::uint64_t limit,
-                        CopyBuffer& buffer, const ChunkCallback& onChunk, FastCopy fast, ChunkLender* lender) {
+                        CopyBuffer& buffer, const ChunkCallback& onChunk, FastCopy fast) {
   std::uint64_t moved = 0;
   while (moved < limit) {
     const std::optional<std::uint64_t> n = files.CopyFast(from, to, std::min(limit - moved, kFastChunk), fast);
@@ -37,13 +37,10 @@ std::uint64_t CopyBytes(FileService& files, OpenFile& from, OpenFile& to, std::u
     if (onChunk) onChunk(*n);
   }
   if (moved >= limit) return moved;
+  const std::span<char> space = buffer.Get(from.FullPath());
   while (moved < limit) {
-    std::span<char> space = lender ? lender->Lend() : std::span<char>();
-    const bool lent = !space.empty();
-    if (!lent) space = buffer.Get(from.FullPath());
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(limit - moved, space.size()));
     const std::size_t got = from.Read(space.first(want));
-    if (lent) lender->Filled(std::span<const char>(space.data(), got));
     if (got == 0) break;
     to.Write(std::span<const char>(space.data(), got));
     moved += got;

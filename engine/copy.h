@@ -40,26 +40,10 @@ class CopyBuffer {
 // request) to end the copy there.
 using ChunkCallback = std::function<void(std::uint64_t bytes)>;
 
-// Buffers lent to the buffered copy one chunk at a time, by a caller that
-// looks at the bytes as they pass (and so need not read them again).
-class ChunkLender {
- public:
-  virtual ~ChunkLender() = default;
-  // A buffer for the next chunk, or an empty span when none is free: the
-  // copy's own buffer takes that chunk.
-  virtual std::span<char> Lend() = 0;
-  // The bytes just read into the lent buffer (from its start; none at the
-  // end of the source), before they are written. The buffer is the
-  // lender's again, unread by the copy once the write is done.
-  virtual void Filled(std::span<const char> chunk) = 0;
-};
-
 // Moves up to `limit` bytes from `from`'s current position to `to`'s.
 // Returns the bytes moved; fewer than `limit` only at the end of `from`.
-// `fast` says when the file service's own copy is taken before the buffer;
-// `lender`, when given, lends the buffered copy its buffers.
+// `fast` says when the file service's own copy is taken before the buffer.
 std::uint64_t CopyBytes(FileService& files, OpenFile& from, OpenFile& to, std::uint64_t limit,
-                        CopyBuffer& buffer, const ChunkCallback& onChunk, FastCopy fast = FastCopy::Always,
-                        ChunkLender* lender = nullptr);
+                        CopyBuffer& buffer, const ChunkCallback& onChunk, FastCopy fast = FastCopy::Always);
 
 }  // namespace fendrill

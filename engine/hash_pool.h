@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "aligned_memory.h"
 #include "file_service.h"
 #include "stop.h"
 
@@ -55,24 +54,6 @@ class HashPool {
                               const std::string& shownPath);
   void Advance(std::size_t job, std::uint64_t written);
   void Finish(std::size_t job, std::uint64_t written);
-  // As Submit, for a range whose bytes the caller hands over as it reads
-  // them, in buffers lent from the pool's ring (Lend, Feed), so that they
-  // are read once. From ReadRest on, the job reads the rest of its range
-  // from `file` itself; Finish gives the range's final length.
-  std::size_t SubmitFed(std::shared_ptr<OpenFile> file, std::uint64_t offset, std::uint64_t length,
-                        const std::string& shownPath);
-  // A ring buffer of kRingBuffer bytes, or an empty span when every one is
-  // waiting to be hashed.
-  std::span<char> Lend();
-  // The next bytes of a fed job, from the start of a lent buffer; the
-  // buffer goes back to the ring once they are hashed. No bytes: the
-  // buffer goes back at once.
-  void Feed(std::size_t job, std::span<const char> bytes);
-  // A fed job reads the rest of its range, from what was fed, from its file.
-  void ReadRest(std::size_t job);
-
-  static constexpr std::size_t kRingBuffers = 16;
-  static constexpr std::size_t kRingBuffer = 256 << 10;
   // Waits for every job; raises the first job's FileError. The digests in
   // lowercase hex, by job number; a range that ended early hashes what it
   // held, so it never matches a digest of the full range. After a stop the
@@ -89,32 +70,19 @@ class HashPool {
     std::uint64_t offset, length;
     std::string shownPath;
     bool following = false;
-    bool fed = false;
   };
-  // How far a following job's range is written, by job number; a fed job's
-  // bytes not yet hashed, and whether it reads the rest itself.
+  // How far a following job's range is written, by job number.
   struct Written {
     std::uint64_t bytes = 0;
     bool finished = true;
-    bool readRest = false;
-    bool waiting = false;  // its worker waits for chunks
-    std::deque<std::span<const char>> chunks;
   };
-  enum class Kind { Whole, Following, Fed };
   std::size_t Enqueue(std::shared_ptr<OpenFile> file, std::uint64_t offset, std::uint64_t length,
-                      const std::string& shownPath, Kind kind);
-  // A fed job's next chunk, waiting for it; empty when the job reads the
-  // rest itself or has ended (`*ended`). Called with the lock held.
-  std::span<const char> NextFed(std::unique_lock<std::mutex>& lock, const Job& job, bool* ended);
+                      const std::string& shownPath, bool following);
   // Bytes of `job` that can be hashed beyond `done`; 0 when it has ended.
   // Waits while the writer is behind. Called with the lock held.
   std::uint64_t Available(std::unique_lock<std::mutex>& lock, const Job& job, std::uint64_t done);
   void Work();
-  // A lent buffer back in the ring.
-  void GiveBack(const char* buffer);
-  // Hashes the job's range; `own` is the worker's buffer, made when the job
-  // first reads its file.
-  void Hash(Job& job, std::unique_ptr<char, AlignedDeleter>& own);
+  void Hash(Job& job, std::span<char> buffer);
 
   unsigned limit_;
   const StopSignal* stop_;
@@ -127,8 +95,6 @@ class HashPool {
   std::vector<Written> progress_;
   std::deque<Job> queue_;
   std::vector<std::thread> workers_;
-  std::unique_ptr<char, AlignedDeleter> ring_;
-  std::vector<char*> freeBuffers_;
   std::vector<std::string> digests_;
   std::size_t pending_ = 0;
   unsigned idle_ = 0;

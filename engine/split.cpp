@@ -169,64 +169,21 @@ class Splitter {
     if (!r_.streamed) hashSource_ = source_.Duplicate();
   }
 
-  // Lends the buffered copy of one piece the pool's ring, so that the
-  // piece's job hashes the bytes as they pass. When the ring is full (the
-  // hash behind the copy), the job reads the rest of the piece from the
-  // source's cached range instead, and the copy goes on through its own
-  // buffer rather than wait.
-  class FedPiece final : public ChunkLender {
-   public:
-    FedPiece(HashPool& pool, std::size_t job) : pool_(pool), job_(job) {}
-    std::span<char> Lend() override {
-      if (fallen_) return {};
-      const std::span<char> b = pool_.Lend();
-      if (b.empty()) {
-        fallen_ = true;
-        pool_.ReadRest(job_);
-      }
-      return b;
-    }
-    void Filled(std::span<const char> chunk) override { pool_.Feed(job_, chunk); }
-    std::size_t job() const { return job_; }
-
-   private:
-    HashPool& pool_;
-    std::size_t job_;
-    bool fallen_ = false;
-  };
-
-  // Piece k's range of the source.
-  std::pair<std::uint64_t, std::uint64_t> RangeOf(std::uint64_t k) const {
-    const std::uint64_t start = (k - 1) * pieceSize_;
-    return {start, start < total_ ? std::min(pieceSize_, total_ - start) : 0};
-  }
-
-  // Starts piece k's digest, before its bytes are copied. Where the copy
-  // goes through a buffer, the piece's job is fed those bytes (returned).
-  // Otherwise the next pieces' digests start too, from the source: a piece
-  // takes longer to hash than to copy, and the last one's hash would
-  // otherwise end well after its copy. The job that follows the piece's
-  // writer is returned; it reads through a second handle of the piece being
-  // written, which every platform gives (a reader opened by name beside the
-  // writer is one that share modes refuse).
-  std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name, OpenFile& part,
-                                       std::optional<FedPiece>& fed) {
+  // Starts piece k's digest, before its bytes are copied, and those of the
+  // next pieces: a piece takes longer to hash than to copy, and the last
+  // one's hash would otherwise end well after its copy. The job that follows
+  // the piece's writer is returned; it reads through a second handle of the
+  // piece being written, which every platform gives (a reader opened by
+  // name beside the writer is one that share modes refuse).
+  std::optional<std::size_t> HashPiece(std::uint64_t k, const std::string& name, const OpenFile& part) {
     if (!hashes_) return std::nullopt;
-    // The file service's own copy declines the first piece without moving
-    // a byte when it would decline them all.
-    if (hashSource_ && k == 1) buffered_ = !r_.files.CopyFast(source_, part, 0, FastCopy::UnlessSlower);
-    if (hashSource_ && buffered_) {
-      const auto [start, length] = RangeOf(k);
-      fed.emplace(*hashes_, hashes_->SubmitFed(hashSource_, start, length, source_.FullPath()));
-      ++hashedUpTo_;
-      return std::nullopt;
-    }
     if (hashSource_) {
       constexpr std::uint64_t kPiecesAhead = 2;
       const std::uint64_t expected = total_ / pieceSize_ + 1;
       const std::uint64_t upTo = std::max(k, std::min(k + kPiecesAhead, expected));
       for (; hashedUpTo_ < upTo; ++hashedUpTo_) {
-        const auto [start, length] = RangeOf(hashedUpTo_ + 1);
+        const std::uint64_t start = hashedUpTo_ * pieceSize_;
+        const std::uint64_t length = start < total_ ? std::min(pieceSize_, total_ - start) : 0;
         hashes_->Submit(hashSource_, start, length, source_.FullPath());
       }
       return std::nullopt;
@@ -254,8 +211,7 @@ class Splitter {
       const std::string name = PieceName(title_, count_);
       progress_->Writing(Text(texts::kSplitProgressPiece) + name);
       const std::unique_ptr<OpenFile> part = set_->Create(name);
-      std::optional<FedPiece> fed;
-      const std::optional<std::size_t> following = HashPiece(count_, name, *part, fed);
+      const std::optional<std::size_t> following = HashPiece(count_, name, *part);
       std::uint64_t copied = 0;
       const ChunkCallback onChunk = [&](std::uint64_t n) {
         progress_->Add(n);
@@ -264,10 +220,8 @@ class Splitter {
       };
       // The kernel's copy, which shares blocks where the file system can,
       // except where the buffer is faster.
-      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk, FastCopy::UnlessSlower,
-                           fed ? &*fed : nullptr);
+      lastRead = CopyBytes(r_.files, source_, *part, pieceSize_, buffer, onChunk, FastCopy::UnlessSlower);
       if (following) hashes_->Finish(*following, lastRead);
-      if (fed) hashes_->Finish(fed->job(), lastRead);
       progress_->PieceDone(count_, Text(texts::kSplitProgressPiece) + name);
       if (lastRead < pieceSize_) break;
     }
@@ -343,7 +297,6 @@ class Splitter {
   std::unique_ptr<HashPool> hashes_;
   std::shared_ptr<OpenFile> hashSource_;
   std::uint64_t hashedUpTo_ = 0;  // pieces whose hash has started
-  bool buffered_ = false;         // the copy goes through a buffer
   std::uint64_t count_ = 1;
   bool success_ = false;
   bool batchWritten_ = false;

@@ -9,8 +9,6 @@
 #endif
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -179,94 +177,6 @@ TEST(HashPool, TheBytesHookSeesEveryJobsBytesInOrderAndFewHandlesAreHeld) {
   }
   EXPECT_LE(mostHeld.load(), before + 4 * kThreads + 1);
   EXPECT_EQ(openHandles(), before);
-}
-
-
-// A fed job hashes the chunks handed to it in lent buffers and, from where
-// it is told to read the rest itself, the file's range: its digest is the
-// range's whoever read which bytes, for ranges shorter than one buffer, a
-// range handed over before its first chunk or after its last, one that
-// ends short of its declared length, and one whose chunks fill the ring
-// while its hash is held up.
-TEST(HashPool, AFedJobHashesItsRangeWhereverTheBytesCameFrom) {
-  TempDir dir;
-  const std::string bytes = PatternBytes((9 << 20) + 4321, 12);
-  WriteFile(dir / "f", bytes);
-  NativeFileService files;
-  Opened f = files.OpenReadDenyWrite(dir / "f");
-  ASSERT_TRUE(f);
-  constexpr std::uint64_t kAll = UINT64_MAX;
-  const struct Case {
-    const char* name;
-    std::uint64_t offset, length;  // the declared range
-    std::uint64_t fed;             // bytes fed before the rest is read (kAll: no rest)
-    std::uint64_t ends;            // where the range really ends (kAll: its length)
-    std::size_t chunk;             // bytes per chunk
-    bool holdUp;                   // the hash waits until the ring is empty
-  } cases[] = {
-      {"empty", 0, 0, kAll, kAll, 4096, false},
-      {"smaller than a buffer", 77, 1000, kAll, kAll, HashPool::kRingBuffer, false},
-      {"smaller than a buffer, read at once", 77, 1000, 0, kAll, HashPool::kRingBuffer, false},
-      {"whole buffers and a short one", 5, (2 << 20) + 99, kAll, kAll, HashPool::kRingBuffer, false},
-      {"uneven chunks, handed over midway", 1 << 20, 3 << 20, (1 << 20) + 4097, kAll, 65537, false},
-      {"handed over after the last chunk", 0, 1 << 20, 1 << 20, kAll, HashPool::kRingBuffer, false},
-      {"ends short after the handover", 3, 2 << 20, 1 << 19, (1 << 20) + 5, 1 << 16, false},
-      {"ends short, fed to its end", 3, 2 << 20, kAll, (1 << 20) + 5, 1 << 16, false},
-      {"the ring runs out", 11, 8 << 20, kAll, kAll, HashPool::kRingBuffer, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::uint64_t ends = std::min(c.ends, c.length);
-    const std::string want = bytes.substr(c.offset, ends);
-    std::mutex m;
-    std::condition_variable cv;
-    bool released = !c.holdUp;
-    std::string seen;
-    HashPool pool(2, nullptr, [&](std::size_t, std::uint64_t offset, std::span<const char> b) {
-      std::unique_lock lock(m);
-      cv.wait(lock, [&] { return released; });
-      EXPECT_EQ(offset, seen.size());
-      seen.append(b.data(), b.size());
-    });
-    const std::size_t job = pool.SubmitFed(std::shared_ptr<OpenFile>((*f).Duplicate()), c.offset, c.length, dir / "f");
-    std::uint64_t fed = 0;
-    bool handedOver = false;
-    while (fed < ends && !handedOver) {
-      if (c.fed != kAll && fed >= c.fed) break;
-      const std::span<char> b = pool.Lend();
-      if (b.empty()) {
-        // Every buffer waits to be hashed (the hash is behind, as it may be
-        // in any case here): the job reads the rest.
-        if (c.holdUp) {
-          EXPECT_EQ(fed, HashPool::kRingBuffers * std::min<std::uint64_t>(c.chunk, HashPool::kRingBuffer));
-        }
-        handedOver = true;
-        break;
-      }
-      std::uint64_t n = std::min<std::uint64_t>({c.chunk, b.size(), ends - fed});
-      if (c.fed != kAll) n = std::min(n, c.fed - fed);
-      ASSERT_EQ(f->ReadAt(c.offset + fed, b.first(n)), n);
-      pool.Feed(job, std::span<const char>(b.data(), n));
-      fed += n;
-    }
-    if (c.holdUp) {
-      EXPECT_TRUE(handedOver) << "the ring never ran out";
-    }
-    if (c.fed != kAll || handedOver) pool.ReadRest(job);
-    {
-      std::lock_guard lock(m);
-      released = true;
-    }
-    cv.notify_all();
-    pool.Finish(job, ends);
-    const auto got = pool.Wait();
-    EXPECT_EQ(got[job], Sha256Hex(want));
-    EXPECT_EQ(seen, want);
-    // Every lent buffer is back in the ring once hashed.
-    std::size_t free = 0;
-    while (!pool.Lend().empty()) ++free;
-    EXPECT_EQ(free, HashPool::kRingBuffers);
-  }
 }
 
 }  // namespace

@@ -592,8 +592,7 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
 }
 
 // The real file service with its kernel copy declined, as where the copy
-// goes through a buffer (tmpfs, Windows): the pieces' bytes are hashed as
-// they pass through the copy's buffers.
+// goes through a buffer (tmpfs, Windows).
 class BufferedCopyFiles : public test::FixedClockFiles {
  public:
   std::optional<std::uint64_t> CopyFast(OpenFile&, OpenFile&, std::uint64_t, FastCopy) override {
@@ -602,10 +601,9 @@ class BufferedCopyFiles : public test::FixedClockFiles {
 };
 
 // The checksum file holds each piece's own digest, however its bytes were
-// hashed: from the source beside the kernel's copy, as they pass through
-// the copy's buffers (with the source's range read for the rest of a piece
-// whose hash fell behind), or from the piece behind its writer (a stream, a
-// source with no second handle).
+// hashed: from the source beside the kernel's copy or beside a buffered
+// one, or from the piece behind its writer (a stream, a source with no
+// second handle).
 TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
   // Bytes read once from a string, with no second handle and no reads at an
   // offset: a pipe as the engine sees it.
@@ -644,8 +642,8 @@ TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
       {kBuffered, (5 << 20) + 3, 1 << 20},
       {kBuffered, (3 << 20) + 1, 700 << 10},
       {kBuffered, 1, 1},
-      // Pieces longer than the ring, and a hash slowed by the recovery data
-      // computed from the same bytes: the ring may run out mid-piece.
+      // Long pieces, and hashes slowed by the recovery data computed from
+      // the same bytes.
       {kBuffered, (13 << 20) + 7, 6 << 20},
       {kBuffered, (13 << 20) + 7, 5 << 20, {RecoveryRequest::Pieces, 2}},
       {kStream, 3000, 1024},

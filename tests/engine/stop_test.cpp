@@ -58,7 +58,7 @@ struct SplitMoment {
   std::string stopAtText;
   bool firstBytes;
   bool folderExisted;
-  bool buffered = false;  // the kernel's copy declined: the copy's buffers are hashed as they pass
+  bool buffered = false;  // the kernel's copy declined: the copy goes through a buffer
 };
 
 // The real file service with its kernel copy declined, as on tmpfs.
