@@ -591,9 +591,19 @@ TEST_F(SplitTest, PiecesMatchWhatGnuSplitMakesOfTheSameFile) {
   }
 }
 
+// The real file service with its kernel copy declined, as where the copy
+// goes through a buffer (tmpfs, Windows).
+class BufferedCopyFiles : public test::FixedClockFiles {
+ public:
+  std::optional<std::uint64_t> CopyFast(OpenFile&, OpenFile&, std::uint64_t, FastCopy) override {
+    return std::nullopt;
+  }
+};
+
 // The checksum file holds each piece's own digest, however its bytes were
-// hashed: from the source beside the copy, or from the piece behind its
-// writer (a stream, a source with no second handle).
+// hashed: from the source beside the kernel's copy or beside a buffered
+// one, or from the piece behind its writer (a stream, a source with no
+// second handle).
 TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
   // Bytes read once from a string, with no second handle and no reads at an
   // offset: a pipe as the engine sees it.
@@ -616,16 +626,26 @@ TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
     std::string path_;
     std::size_t pos_ = 0;
   };
-  enum Source { kFile, kStream, kNoSecondHandle };
+  enum Source { kFile, kBuffered, kStream, kNoSecondHandle };
   const struct Case {
     Source source;
     std::uint64_t size, piece;
+    RecoveryRequest recovery = {};
   } cases[] = {
       {kFile, 3000, 1024},
       {kFile, 3072, 1024},  // an empty last piece
       {kFile, (5 << 20) + 3, 1 << 20},
       {kFile, (3 << 20) + 1, 700 << 10},
       {kFile, 1, 1},
+      {kBuffered, 3000, 1024},  // pieces smaller than one buffer
+      {kBuffered, 3072, 1024},
+      {kBuffered, (5 << 20) + 3, 1 << 20},
+      {kBuffered, (3 << 20) + 1, 700 << 10},
+      {kBuffered, 1, 1},
+      // Long pieces, and hashes slowed by the recovery data computed from
+      // the same bytes.
+      {kBuffered, (13 << 20) + 7, 6 << 20},
+      {kBuffered, (13 << 20) + 7, 5 << 20, {RecoveryRequest::Pieces, 2}},
       {kStream, 3000, 1024},
       {kStream, (3 << 20) + 5, 1 << 20},
       {kNoSecondHandle, (2 << 20) + 9, 1 << 19},
@@ -637,9 +657,11 @@ TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
     const std::string bytes = MakeSource(name, c.size, static_cast<std::uint32_t>(c.size));
     if (c.source == kStream || c.source == kNoSecondHandle) source = std::make_unique<Stream>(bytes, dir / name);
     ui = {};
-    SplitRequest r{.files = files, .source = *source, .sourceName = name, .streamed = c.source == kStream,
-                   .outputFolder = dir.path().string(), .pieceSize = c.piece, .progress = silent,
-                   .reporter = ui, .log = ui, .clock = &files};
+    BufferedCopyFiles buffered;
+    FileService& service = c.source == kBuffered ? static_cast<FileService&>(buffered) : files;
+    SplitRequest r{.files = service, .source = *source, .sourceName = name, .streamed = c.source == kStream,
+                   .outputFolder = dir.path().string(), .pieceSize = c.piece, .recovery = c.recovery,
+                   .progress = silent, .reporter = ui, .log = ui, .clock = &files};
     summary = SplitFile(r);
     ASSERT_EQ(summary, OperationOutcome::Finished);
     EXPECT_TRUE(summary.bytesAddUp);
@@ -653,6 +675,9 @@ TEST_F(SplitTest, TheChecksumFileHoldsTheDigestOfEveryPieceAsWritten) {
       joined += piece;
     }
     EXPECT_EQ(joined, bytes);
+    if (c.recovery) {
+      EXPECT_FALSE(summary.recoveryFiles.empty());
+    }
   }
 }
 

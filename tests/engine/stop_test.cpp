@@ -58,6 +58,15 @@ struct SplitMoment {
   std::string stopAtText;
   bool firstBytes;
   bool folderExisted;
+  bool buffered = false;  // the kernel's copy declined: the copy goes through a buffer
+};
+
+// The real file service with its kernel copy declined, as on tmpfs.
+class BufferedCopyFiles : public FixedClockFiles {
+ public:
+  std::optional<std::uint64_t> CopyFast(OpenFile&, OpenFile&, std::uint64_t, FastCopy) override {
+    return std::nullopt;
+  }
 };
 void PrintTo(const SplitMoment& m, std::ostream* os) { *os << m.name; }
 
@@ -74,7 +83,9 @@ TEST_P(StoppedSplit, LeavesTheFolderAsItWas) {
   }
   const auto before = Snapshot(dir.path());
 
-  FixedClockFiles files;
+  FixedClockFiles watched;
+  BufferedCopyFiles buffered;
+  FixedClockFiles& files = m.buffered ? buffered : watched;
   StoppingRecorder ui;
   ui.stopAtText = m.stopAtText;
   ui.stopAtFirstBytes = m.firstBytes;
@@ -102,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(Moments, StoppedSplit,
                          ::testing::Values(SplitMoment{"DuringTheFirstPiece", "", true, false},
                                            SplitMoment{"AfterAMiddlePiece", "正在分割生成 s.bin.003", false, false},
                                            SplitMoment{"BeforeTheNameFile", "正在分割生成 s.bin.007", false, false},
-                                           SplitMoment{"InAFolderThatExisted", "正在分割生成 s.bin.003", false, true}),
+                                           SplitMoment{"InAFolderThatExisted", "正在分割生成 s.bin.003", false, true},
+                                           SplitMoment{"DuringTheFirstBufferedPiece", "", true, false, true},
+                                           SplitMoment{"AfterABufferedMiddlePiece", "正在分割生成 s.bin.003", false,
+                                                       false, true}),
                          PrintedName());
 
 struct MergeMoment {
