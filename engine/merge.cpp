@@ -386,7 +386,7 @@ class Merger {
       // discovery): a piece that changed since discovery shows in one or
       // the other.
       const std::optional<std::uint64_t> atOpen = opened ? piece.LengthAtOpen() : std::nullopt;
-      const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk);
+      const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk, FastCopy::Streaming);
       if (following) hashes.Finish(*following, moved);
       result.written += moved;
       if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;
