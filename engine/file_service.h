@@ -187,9 +187,9 @@ class Folder {
 
 // When the file service's own fast copy is taken: wherever the system has
 // one, or only where it is not known to be slower than a buffer. Streaming
-// is Always for a long run of bytes into one file: the service may move them
-// its own faster way there (through a large pipe on Linux), still sharing
-// blocks where the file system can.
+// is for a long run of bytes into one file: never where the service's way is
+// slower than a buffer, and otherwise the fastest it has (through a large
+// pipe on Linux), still sharing blocks where the file system can.
 enum class FastCopy { Always, UnlessSlower, Streaming };
 
 // What a path names, looked at through links.

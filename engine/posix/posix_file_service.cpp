@@ -630,7 +630,7 @@ std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile
                                                         FastCopy when) {
   const PlatformHandle in = from.Handle(), out = to.Handle();
   if (!in.valid() || !out.valid()) return std::nullopt;
-  if (when == FastCopy::UnlessSlower && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
+  if (when != FastCopy::Always && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
   if (when == FastCopy::Streaming && PipeFaster(static_cast<int>(out.value), limit) && tPipe.Usable()) {
     const std::optional<std::uint64_t> n =
         CopyThroughPipe(static_cast<int>(in.value), static_cast<int>(out.value), limit, from, to);

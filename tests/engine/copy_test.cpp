@@ -157,11 +157,12 @@ std::vector<std::pair<std::filesystem::path, bool>> Ext4AndTmpfsFolders() {
 }
 #endif
 
-// A streaming copy (the merge's) moves exactly the bytes asked for, from
-// where the source stands to where the output stands, both left just past
-// them: under one pipe load, exactly one, and many across the copy's own
-// chunks, ending off every boundary; and a copy that stops short of the
-// source's end leaves the rest to be read.
+// A streaming copy (the merge's) moves exactly the bytes asked for, through
+// the system's own way on ext4 and a buffer on tmpfs, from where the source
+// stands to where the output stands, both left just past them: under one
+// pipe load, exactly one, and many across the copy's own chunks, ending off
+// every boundary; and a copy that stops short of the source's end leaves
+// the rest to be read.
 TEST(Copy, AStreamingCopyMovesExactlyTheBytesAskedForFromWhereBothFilesStand) {
 #if defined(_WIN32)
   GTEST_SKIP() << "Windows has no kernel copy between two open handles";
@@ -200,7 +201,8 @@ TEST(Copy, AStreamingCopyMovesExactlyTheBytesAskedForFromWhereBothFilesStand) {
           CopyBytes(files, *from, *to, c.length, buffer, [&](std::uint64_t n) { reported += n; }, FastCopy::Streaming);
       EXPECT_EQ(moved, c.length);
       EXPECT_EQ(reported, moved);
-      EXPECT_FALSE(buffer.allocated()) << "the system's own way carried them";
+      // On tmpfs a buffer is faster than the kernel's copy.
+      EXPECT_EQ(buffer.allocated(), !ext4);
       // Both positions just past the bytes copied.
       std::string rest(c.after + 1, '\0');
       EXPECT_EQ(from->Read(rest), c.after);
@@ -208,7 +210,7 @@ TEST(Copy, AStreamingCopyMovesExactlyTheBytesAskedForFromWhereBothFilesStand) {
       to->Write(std::string("!"));
       to.reset();
       from.reset();
-      EXPECT_TRUE(ReadFile(dir / "to") == kept + bytes.substr(0, c.length) + "!") << "ext4: " << ext4;
+      EXPECT_TRUE(ReadFile(dir / "to") == kept + bytes.substr(0, c.length) + "!");
     }
   }
 #endif
