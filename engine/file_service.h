@@ -56,6 +56,10 @@ class OpenFile {
   virtual void Rewind() = 0;
   // Makes the written bytes durable before the file is put in place.
   virtual void Sync() {}
+  // Starts writing `length` bytes from `offset` to the disk without waiting
+  // for them, so that a later Sync has less left to wait for. A hint: its
+  // failures show in the Sync.
+  virtual void StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   // Full path as opened: the name errors and the user see.
   virtual const std::string& FullPath() const = 0;
   // Reads up to buffer.size() bytes at `offset` without moving the current

@@ -180,6 +180,10 @@ class PosixFile : public OpenFile {
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(path_);
   }
 
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length) override {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  }
+
   std::unique_ptr<OpenFile> Duplicate() const override {
     const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (own < 0) Fail(path_);
@@ -262,6 +266,7 @@ class PosixPendingOutput final : public PendingOutput {
   std::uint64_t Length() const override { return file_.Length(); }
   void Rewind() override { file_.Rewind(); }
   void Sync() override { file_.Sync(); }
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length) override { file_.StartWriteBack(offset, length); }
   const std::string& FullPath() const override { return file_.FullPath(); }
   std::unique_ptr<OpenFile> Duplicate() const override { return file_.Duplicate(); }
   std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
