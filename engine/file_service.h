@@ -191,9 +191,9 @@ class Folder {
 
 // When the file service's own fast copy is taken: wherever the system has
 // one, or only where it is not known to be slower than a buffer. Streaming
-// is for a long run of bytes into one file: never where the service's way is
-// slower than a buffer, and otherwise the fastest it has (through a large
-// pipe on Linux), still sharing blocks where the file system can.
+// is for a long run of bytes into one file: the fastest way the service has
+// for it (a buffer where its own way is slower, a large pipe on Linux's
+// ext4), still sharing blocks where the file system can.
 enum class FastCopy { Always, UnlessSlower, Streaming };
 
 // What a path names, looked at through links.

@@ -531,21 +531,26 @@ bool KernelCopySlower(int out) {
   return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
-// Whether a long copy into `out` is faster through a large pipe of our own
-// than through copy_file_range. On ext4 the kernel's copy writes 64 KiB at a
-// time (its own pipe's size), and every write pays the inode's lock and time
-// update; through a 1 MiB pipe the same 1 GiB merge took about two thirds of
-// the time, and from tmpfs less than the buffer. ext4 shares no blocks, so
-// nothing is lost; runs no longer than the kernel's pipe gain nothing.
+// How a long copy into `out` goes fastest. On tmpfs, through the caller's
+// buffer (see KernelCopySlower). On ext4 through a large pipe of our own:
+// copy_file_range writes 64 KiB at a time there (its own pipe's size), and
+// every write pays the inode's lock and time update; through a 1 MiB pipe
+// the same 1 GiB merge took about two thirds of the time, and from tmpfs
+// less than the buffer. ext4 shares no blocks, so nothing is lost.
+// Elsewhere through copy_file_range. Runs no longer than the kernel's pipe
+// gain nothing from either, and are not looked at.
 constexpr std::uint64_t kKernelPipeBytes = 64 << 10;
-bool PipeFaster(int out, std::uint64_t limit) {
-  if (limit <= kKernelPipeBytes) return false;
+enum class StreamWay { Kernel, Buffer, Pipe };
+StreamWay FastestStreamWay(int out, std::uint64_t limit) {
+  if (limit <= kKernelPipeBytes) return StreamWay::Kernel;
   struct statfs fs {};
-  if (::fstatfs(out, &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) return false;
+  if (::fstatfs(out, &fs) != 0) return StreamWay::Kernel;
+  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) return StreamWay::Buffer;
+  if (fs.f_type != EXT4_SUPER_MAGIC) return StreamWay::Kernel;
   // A splice cannot append (a stream opened with >>); the kernel's copy
   // refuses it too, and the buffer takes it.
   const int flags = ::fcntl(out, F_GETFL);
-  return flags >= 0 && (flags & O_APPEND) == 0;
+  return flags >= 0 && (flags & O_APPEND) == 0 ? StreamWay::Pipe : StreamWay::Kernel;
 }
 
 // The pipe a thread splices through, made on first use and kept: 1 MiB,
@@ -635,11 +640,15 @@ std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile
                                                         FastCopy when) {
   const PlatformHandle in = from.Handle(), out = to.Handle();
   if (!in.valid() || !out.valid()) return std::nullopt;
-  if (when != FastCopy::Always && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
-  if (when == FastCopy::Streaming && PipeFaster(static_cast<int>(out.value), limit) && tPipe.Usable()) {
-    const std::optional<std::uint64_t> n =
-        CopyThroughPipe(static_cast<int>(in.value), static_cast<int>(out.value), limit, from, to);
-    if (n) return n;
+  if (when == FastCopy::UnlessSlower && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
+  if (when == FastCopy::Streaming) {
+    const StreamWay way = FastestStreamWay(static_cast<int>(out.value), limit);
+    if (way == StreamWay::Buffer) return std::nullopt;
+    if (way == StreamWay::Pipe && tPipe.Usable()) {
+      const std::optional<std::uint64_t> n =
+          CopyThroughPipe(static_cast<int>(in.value), static_cast<int>(out.value), limit, from, to);
+      if (n) return n;
+    }
   }
   for (;;) {
     const ssize_t n = ::copy_file_range(static_cast<int>(in.value), nullptr, static_cast<int>(out.value), nullptr,

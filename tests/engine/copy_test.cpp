@@ -201,8 +201,9 @@ TEST(Copy, AStreamingCopyMovesExactlyTheBytesAskedForFromWhereBothFilesStand) {
           CopyBytes(files, *from, *to, c.length, buffer, [&](std::uint64_t n) { reported += n; }, FastCopy::Streaming);
       EXPECT_EQ(moved, c.length);
       EXPECT_EQ(reported, moved);
-      // On tmpfs a buffer is faster than the kernel's copy.
-      EXPECT_EQ(buffer.allocated(), !ext4);
+      // On tmpfs a buffer is faster than the kernel's copy, except within
+      // one load of the kernel's own 64 KiB pipe.
+      EXPECT_EQ(buffer.allocated(), !ext4 && c.length > (64 << 10));
       // Both positions just past the bytes copied.
       std::string rest(c.after + 1, '\0');
       EXPECT_EQ(from->Read(rest), c.after);
