@@ -399,7 +399,11 @@ class Merger {
       // discovery): a piece that changed since discovery shows in one or
       // the other.
       const std::optional<std::uint64_t> atOpen = opened ? piece.LengthAtOpen() : std::nullopt;
-      const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk, FastCopy::Streaming);
+      // A hash reading the output right behind the copy contended with the
+      // pipe's larger writes (twice the system time in most runs): a
+      // checked merge keeps the kernel's own copy.
+      const FastCopy way = following ? FastCopy::Always : FastCopy::Streaming;
+      const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk, way);
       if (following) hashes.Finish(*following, moved);
       result.written += moved;
       if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;
