@@ -56,6 +56,10 @@ class OpenFile {
   virtual void Rewind() = 0;
   // Makes the written bytes durable before the file is put in place.
   virtual void Sync() {}
+  // Starts writing `length` bytes from `offset` to the disk without waiting
+  // for them, so that a later Sync has less left to wait for. A hint: its
+  // failures show in the Sync.
+  virtual void StartWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   // Full path as opened: the name errors and the user see.
   virtual const std::string& FullPath() const = 0;
   // Reads up to buffer.size() bytes at `offset` without moving the current
@@ -186,8 +190,11 @@ class Folder {
 };
 
 // When the file service's own fast copy is taken: wherever the system has
-// one, or only where it is not known to be slower than a buffer.
-enum class FastCopy { Always, UnlessSlower };
+// one, or only where it is not known to be slower than a buffer. Streaming
+// is for a long run of bytes into one file: the fastest way the service has
+// for it (a buffer where its own way is slower, a large pipe on Linux's
+// ext4), still sharing blocks where the file system can.
+enum class FastCopy { Always, UnlessSlower, Streaming };
 
 // What a path names, looked at through links.
 enum class PathKind { Missing, Regular, Folder, Special };

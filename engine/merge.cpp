@@ -19,6 +19,9 @@ namespace fendrill {
 
 namespace {
 
+// How much of a replaced output is written before it is started for the disk.
+constexpr std::uint64_t kWriteBackStep = 16ull << 20;
+
 std::string OutputPath(const std::string& folder, const std::string& outputName) {
   if (IsAbsolutePath(outputName)) return AbsolutePath(outputName);
   return AbsolutePath(JoinPath(folder, outputName));
@@ -361,10 +364,20 @@ class Merger {
     // for the whole set, since a set may have tens of thousands of pieces.
     std::uint64_t copied = 0;
     std::optional<std::size_t> following;
+    // A replaced output is synced before it is placed: its bytes start for
+    // the disk while the copy goes on, so that the sync waits for the last
+    // few alone.
+    std::uint64_t unsent = 0, sentUpTo = 0;
+    const bool sendEarly = replacing_ && output_;
     const ChunkCallback onChunk = [&](std::uint64_t n) {
       progress_->Add(n);
       copied += n;
       if (following) hashes.Advance(*following, copied);
+      if (sendEarly && (unsent += n) >= kWriteBackStep) {
+        output_->StartWriteBack(sentUpTo, unsent);
+        sentUpTo += unsent;
+        unsent = 0;
+      }
     };
     for (std::uint64_t k = 1; k <= lengths.size(); ++k) {
       ThrowIfStopped(r_.stop);
@@ -386,7 +399,11 @@ class Merger {
       // discovery): a piece that changed since discovery shows in one or
       // the other.
       const std::optional<std::uint64_t> atOpen = opened ? piece.LengthAtOpen() : std::nullopt;
-      const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk);
+      // A hash reading the output right behind the copy contended with the
+      // pipe's larger writes (twice the system time in most runs): a
+      // checked merge keeps the kernel's own copy.
+      const FastCopy way = following ? FastCopy::Always : FastCopy::Streaming;
+      const std::uint64_t moved = CopyBytes(r_.files, piece, sink, length, buffer, onChunk, way);
       if (following) hashes.Finish(*following, moved);
       result.written += moved;
       if (moved != length || (atOpen ? *atOpen : piece.Length()) != length) result.addsUp = false;

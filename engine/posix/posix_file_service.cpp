@@ -10,6 +10,7 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -179,6 +180,10 @@ class PosixFile : public OpenFile {
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) Fail(path_);
   }
 
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length) override {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  }
+
   std::unique_ptr<OpenFile> Duplicate() const override {
     const int own = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
     if (own < 0) Fail(path_);
@@ -261,6 +266,7 @@ class PosixPendingOutput final : public PendingOutput {
   std::uint64_t Length() const override { return file_.Length(); }
   void Rewind() override { file_.Rewind(); }
   void Sync() override { file_.Sync(); }
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length) override { file_.StartWriteBack(offset, length); }
   const std::string& FullPath() const override { return file_.FullPath(); }
   std::unique_ptr<OpenFile> Duplicate() const override { return file_.Duplicate(); }
   std::optional<FileIdentity> Identity() const override { return file_.Identity(); }
@@ -525,6 +531,109 @@ bool KernelCopySlower(int out) {
   return fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC;
 }
 
+// How a long copy into `out` goes fastest. On tmpfs, through the caller's
+// buffer (see KernelCopySlower). On ext4 through a large pipe of our own:
+// copy_file_range writes 64 KiB at a time there (its own pipe's size), and
+// every write pays the inode's lock and time update; through a 1 MiB pipe
+// the same 1 GiB merge took about two thirds of the time, and from tmpfs
+// less than the buffer. ext4 shares no blocks, so nothing is lost.
+// Elsewhere through copy_file_range. Runs no longer than the kernel's pipe
+// gain nothing from either, and are not looked at.
+constexpr std::uint64_t kKernelPipeBytes = 64 << 10;
+enum class StreamWay { Kernel, Buffer, Pipe };
+StreamWay FastestStreamWay(int out, std::uint64_t limit) {
+  if (limit <= kKernelPipeBytes) return StreamWay::Kernel;
+  struct statfs fs {};
+  if (::fstatfs(out, &fs) != 0) return StreamWay::Kernel;
+  if (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC) return StreamWay::Buffer;
+  if (fs.f_type != EXT4_SUPER_MAGIC) return StreamWay::Kernel;
+  // A splice cannot append (a stream opened with >>); the kernel's copy
+  // refuses it too, and the buffer takes it.
+  const int flags = ::fcntl(out, F_GETFL);
+  return flags >= 0 && (flags & O_APPEND) == 0 ? StreamWay::Pipe : StreamWay::Kernel;
+}
+
+// The pipe a thread splices through, made on first use and kept: 1 MiB,
+// the most an ordinary user may ask for by default (larger ones were slower
+// again). Unusable (none at all) when the system grants no more than the
+// default.
+class SplicePipe {
+ public:
+  SplicePipe() = default;
+  SplicePipe(const SplicePipe&) = delete;
+  SplicePipe& operator=(const SplicePipe&) = delete;
+  ~SplicePipe() { Close(); }
+
+  bool Usable() {
+    if (read_ < 0 && !refused_) Open();
+    return read_ >= 0;
+  }
+  int ReadEnd() const { return read_; }
+  int WriteEnd() const { return write_; }
+  std::size_t Capacity() const { return capacity_; }
+  // After a failed write the pipe may still hold bytes: they belong to no
+  // one, so the next copy starts on a new pipe.
+  void Close() {
+    if (read_ >= 0) ::close(read_);
+    if (write_ >= 0) ::close(write_);
+    read_ = write_ = -1;
+  }
+
+ private:
+  void Open() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const int granted = ::fcntl(fds[1], F_SETPIPE_SZ, kWanted);
+    if (granted < static_cast<int>(kWanted)) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      refused_ = true;
+      return;
+    }
+    read_ = fds[0];
+    write_ = fds[1];
+    capacity_ = static_cast<std::size_t>(granted);
+  }
+
+  static constexpr std::size_t kWanted = 1 << 20;
+  int read_ = -1;
+  int write_ = -1;
+  std::size_t capacity_ = 0;
+  bool refused_ = false;
+};
+
+thread_local SplicePipe tPipe;
+
+// Moves up to `limit` bytes from `in` into `out` through the thread's pipe;
+// the pipe is empty again on return. Nothing when the source cannot be
+// spliced (the caller goes on the usual way).
+std::optional<std::uint64_t> CopyThroughPipe(int in, int out, std::uint64_t limit, OpenFile& from, OpenFile& to) {
+  std::uint64_t moved = 0;
+  while (moved < limit) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(limit - moved, tPipe.Capacity()));
+    const ssize_t got = ::splice(in, nullptr, tPipe.WriteEnd(), nullptr, want, SPLICE_F_MOVE);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      if (moved == 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) return std::nullopt;
+      Fail(from.FullPath());
+    }
+    if (got == 0) break;
+    std::size_t left = static_cast<std::size_t>(got);
+    while (left > 0) {
+      const ssize_t put = ::splice(tPipe.ReadEnd(), nullptr, out, nullptr, left, SPLICE_F_MOVE);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) {
+        const int e = put < 0 ? errno : EIO;
+        tPipe.Close();
+        ThrowFileError(to.FullPath(), e);
+      }
+      left -= static_cast<std::size_t>(put);
+    }
+    moved += static_cast<std::uint64_t>(got);
+  }
+  return moved;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile& to, std::uint64_t limit,
@@ -532,6 +641,15 @@ std::optional<std::uint64_t> PosixFileService::CopyFast(OpenFile& from, OpenFile
   const PlatformHandle in = from.Handle(), out = to.Handle();
   if (!in.valid() || !out.valid()) return std::nullopt;
   if (when == FastCopy::UnlessSlower && KernelCopySlower(static_cast<int>(out.value))) return std::nullopt;
+  if (when == FastCopy::Streaming) {
+    const StreamWay way = FastestStreamWay(static_cast<int>(out.value), limit);
+    if (way == StreamWay::Buffer) return std::nullopt;
+    if (way == StreamWay::Pipe && tPipe.Usable()) {
+      const std::optional<std::uint64_t> n =
+          CopyThroughPipe(static_cast<int>(in.value), static_cast<int>(out.value), limit, from, to);
+      if (n) return n;
+    }
+  }
   for (;;) {
     const ssize_t n = ::copy_file_range(static_cast<int>(in.value), nullptr, static_cast<int>(out.value), nullptr,
                                         static_cast<std::size_t>(limit), 0);

@@ -240,6 +240,28 @@ TEST(CliStreams, APipeIsCutAndJoinedBackToStandardOutputByteIdentical) {
   EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"data.bin子文件", "joined", "source"}));
 }
 
+// Standard output redirected onto a file takes the joined bytes whole,
+// whether the shell emptied the file (>) or appends to it (>>, which the
+// system's fast ways cannot write); pieces of several MiB each, with and
+// without a checksum file.
+TEST(CliStreams, StandardOutputOntoAFileTakesTheJoinedBytesEmptiedOrAppended) {
+  TempDir dir;
+  const std::string bytes = PatternBytes((5 << 20) + 4321, 6);
+  WriteFile(dir / "source", bytes);
+  ASSERT_EQ(RunCli({"split", "--quiet", dir / "source", "2MiB"}).status, 0);
+  const std::string head = "kept before\n";
+  for (const bool checksum : {true, false}) {
+    if (!checksum) std::filesystem::remove(PathOf(dir / "source子文件/source.sha256"));
+    for (const auto& [redirect, expected] : {std::pair<std::string, std::string>{">", bytes}, {">>", head + bytes}}) {
+      SCOPED_TRACE(redirect + (checksum ? " with a checksum file" : " without"));
+      WriteFile(dir / "joined", head);
+      const CliResult r = RunShell("$CLI merge --quiet -o - source子文件/source.001 " + redirect + " joined", dir.path().string());
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(ReadFile(dir / "joined") == expected);
+    }
+  }
+}
+
 TEST(CliStreams, AnEmptyPipeGivesOneEmptyPiece) {
   TempDir dir;
   const CliResult r = RunShell("$CLI split --quiet --name e - 1KB < /dev/null", dir.path().string());

@@ -210,6 +210,21 @@ TEST(MergeReplacement, OkGivesExactlyTheJoinedBytesOverALongerFile) {
   EXPECT_TRUE(ReadFile(dir / "out.bin") == joined);
 }
 
+// Long enough that the replacing output is started for the disk several
+// times while the copy goes on, in pieces that end off every step: the
+// file placed is the joined bytes, whole.
+TEST(MergeReplacement, ALongReplacementGivesExactlyTheJoinedBytes) {
+  TempDir dir;
+  const std::string joined = MakeSet(dir, "a", {(20 << 20) + 3, (20 << 20) + 3, (9 << 20) + 1});
+  WriteFile(dir / "out.bin", PatternBytes(1 << 20, 3));
+  Merge m;
+  m.Discover(dir / "a.001");
+  EXPECT_EQ(m.Run("out.bin"), OperationOutcome::Finished);
+  EXPECT_TRUE(m.summary.bytesAddUp);
+  EXPECT_TRUE(ReadFile(dir / "out.bin") == joined);
+  EXPECT_EQ(ListFolder(dir.path().string()), (std::vector<std::string>{"a.001", "a.002", "a.003", "out.bin"}));
+}
+
 TEST(MergeReplacement, OutputNamedLikeOneOfThePiecesIsRefusedAndTheSetStaysWhole) {
   // Replacing a.002 with the joined file would destroy the set.
   TempDir dir;
