@@ -2,9 +2,13 @@
 // that the time of the whole process is the time to a window on the screen.
 // Built a second time with FENDRILL_BARE_WINDOW: an empty Qt window linked
 // to Qt Widgets alone, what a window costs before the program adds anything.
-// Both end at once (no teardown), so neither pays for leaving.
+// Built a third time with FENDRILL_TEXT_WINDOW as well: the bare window with
+// one line of Chinese in Qt's default font, what drawing any text costs
+// (fontconfig, the font file, shaping, glyphs) before a program's own work.
+// All end at once (no teardown), so none pays for leaving.
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -47,6 +51,10 @@ int main(int argc, char** argv) {
   app.installEventFilter(&end);
   QWidget window;
   window.resize(480, 360);
+#ifdef FENDRILL_TEXT_WINDOW
+  QLabel line(QString::fromUtf8("选择要分割的文件："), &window);
+  line.move(12, 12);
+#endif
   window.show();
   app.exec();
 #else

@@ -27,7 +27,7 @@
 #                        skipped when it is not tmpfs)
 #   FENDRILL_BENCH_ONLY  a regular expression: run only the cases whose label matches
 #   FENDRILL_CLI, FENDRILL_WINDOW_BENCH, FENDRILL_FIRST_PAINT  the binaries
-#                        (default build/default/...; fendrill-bare-window is taken
+#                        (default build/default/...; fendrill-bare-window and fendrill-text-window are taken
 #                        from beside fendrill-first-paint)
 #
 # Needs GNU coreutils, GNU time (/usr/bin/time, package `time`) for memory,
@@ -257,21 +257,34 @@ NOTE="$STARTS calls each" pair "start-up: fendrill-cli --version vs split --vers
 # The whole process, from its start to its first frame: the window as
 # `fendrill` starts it, against an empty Qt window linked to Qt Widgets
 # alone. Offscreen, and under Xvfb when it is installed (package xvfb).
+# Two rows without a goal show how much of the gap is text as such: the bare
+# window with one line of Chinese in Qt's default font against the bare
+# window, and the program's window against that one.
 if [ -n "$FIRST_PAINT" ]; then
   BARE=$(dirname "$FIRST_PAINT")/fendrill-bare-window
+  TEXT=$(dirname "$FIRST_PAINT")/fendrill-text-window
   PAINT_ENV=()
   ours_paint() { x env "${PAINT_ENV[@]}" "$FIRST_PAINT"; }
   bare_paint() { x env "${PAINT_ENV[@]}" "$BARE"; }
+  text_paint() { x env "${PAINT_ENV[@]}" "$TEXT"; }
+  paint_rows() {  # WHERE
+    pair "window's first paint vs a bare Qt window, $1" "<= 1.15" nothing ours_paint bare_paint
+    [ -x "$TEXT" ] || return 0
+    pair "a bare Qt window with one line of Chinese vs a bare Qt window, $1" "-" nothing text_paint bare_paint
+    pair "window's first paint vs a bare Qt window with one line of Chinese, $1" "-" nothing ours_paint text_paint
+  }
   PAINT_ENV=(QT_QPA_PLATFORM=offscreen)
-  pair "window's first paint vs a bare Qt window, offscreen" "<= 1.15" nothing ours_paint bare_paint
-  if command -v Xvfb >/dev/null && selected "window's first paint vs a bare Qt window, Xvfb"; then
+  paint_rows offscreen
+  if command -v Xvfb >/dev/null && selected "window's first paint vs a bare Qt window, Xvfb" \
+       "a bare Qt window with one line of Chinese vs a bare Qt window, Xvfb" \
+       "window's first paint vs a bare Qt window with one line of Chinese, Xvfb"; then
     : > "$D/xdisplay"
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$D/xdisplay" 2>/dev/null &
     XVFB_PID=$!
     for _ in $(seq 100); do [ -s "$D/xdisplay" ] && break; sleep 0.1; done
     if [ -s "$D/xdisplay" ]; then
       PAINT_ENV=(QT_QPA_PLATFORM=xcb DISPLAY=:$(head -1 "$D/xdisplay"))
-      pair "window's first paint vs a bare Qt window, Xvfb" "<= 1.15" nothing ours_paint bare_paint
+      paint_rows Xvfb
     else
       absent "window's first paint vs a bare Qt window, Xvfb" "<= 1.15" "Xvfb did not start"
     fi
