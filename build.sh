@@ -55,20 +55,36 @@ install_missing() {
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
 }
 
-# The terminal tests run fendrill-cli under zh_CN in UTF-8 and GB18030; they
-# skip when these are not generated. localedef only adds to the locale
-# archive, so this is done when it can be (root or sudo) and left otherwise.
+# The terminal tests run fendrill-cli under zh_CN in UTF-8 and GB18030, and
+# the Windows tests run Wine under zh_CN.UTF-8 (without it Wine cannot name
+# a file in Chinese); they skip or fail when these are not generated. Each is
+# also enabled in /etc/locale.gen: an upgrade of libc's locales package (the
+# Wine install can bring one) rebuilds the locale archive from that list and
+# would drop a locale only added with localedef. Done when it can be (root or
+# sudo) and left otherwise.
 ensure_test_locales() {
+  if [ "$(id -u)" -eq 0 ]; then
+    AS_ROOT=""
+  elif command -v sudo >/dev/null 2>&1; then
+    AS_ROOT="sudo"
+  else
+    AS_ROOT="none"
+  fi
   for entry in zh_CN.UTF-8:UTF-8:zh_CN.utf8 zh_CN.GB18030:GB18030:zh_CN.gb18030; do
     name=${entry%%:*}; rest=${entry#*:}; charset=${rest%%:*}; listed=${rest#*:}
     locale -a 2>/dev/null | grep -qx "$listed" && continue
-    if [ "$(id -u)" -eq 0 ]; then
-      localedef -i zh_CN -f "$charset" "$name" || echo "build.sh: could not generate $name; its tests will skip" >&2
-    elif command -v sudo >/dev/null 2>&1; then
-      sudo localedef -i zh_CN -f "$charset" "$name" || echo "build.sh: could not generate $name; its tests will skip" >&2
-    else
+    if [ "$AS_ROOT" = none ]; then
       echo "build.sh: the $name locale is missing and sudo is not installed; its tests will skip" >&2
+      continue
     fi
+    if [ -f /etc/locale.gen ] && ! grep -qx "$name $charset" /etc/locale.gen; then
+      if grep -qx "# *$name $charset" /etc/locale.gen; then
+        $AS_ROOT sed -i "s/^# *$name $charset\$/$name $charset/" /etc/locale.gen
+      else
+        echo "$name $charset" | $AS_ROOT tee -a /etc/locale.gen >/dev/null
+      fi
+    fi
+    $AS_ROOT localedef -i zh_CN -f "$charset" "$name" || echo "build.sh: could not generate $name; its tests will skip" >&2
   done
 }
 
@@ -101,6 +117,8 @@ test_windows() {
   ensure_i386_architecture
   # shellcheck disable=SC2086
   install_missing $WINE_PACKAGES
+  # Installing Wine may have upgraded libc's locales and rebuilt the archive.
+  ensure_test_locales
   build_windows
   tools/wine-prefix ctest windows-i686
   tools/wine-prefix ctest windows-x64
