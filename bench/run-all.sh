@@ -235,6 +235,14 @@ echo "   paint   ${FIRST_PAINT:-not built}"
 echo "   disk    $D ($(fs_type "$D"))"
 echo "   tmpfs   ${S:-none}"
 echo "   machine $(nproc) cores, $(uname -r)"
+# Some virtual machines run the kernel's DAMON with a page-out scheme that
+# drops cached pages a few seconds after their last use: the "warm" sets of
+# the later rounds are then read from the disk again, and the spreads show it.
+for k in /sys/kernel/mm/damon/admin/kdamonds/*/state; do
+  [ -r "$k" ] && [ "$(cat "$k" 2>/dev/null)" = on ] || continue
+  echo "   warning: DAMON is on ($k) and may page out the cache between rounds;"
+  echo "            as root, 'echo off > $k' for the run gives steadier figures"
+done
 
 echo "   mode    $MODE$([ "$MODE" = quiet ] || echo ", loaded: $LOAD_JOBS busy loops and a disk writer")"
 
