@@ -243,6 +243,14 @@ for k in /sys/kernel/mm/damon/admin/kdamonds/*/state; do
   echo "   warning: DAMON is on ($k) and may page out the cache between rounds;"
   echo "            as root, 'echo off > $k' for the run gives steadier figures"
 done
+# A virtual machine's balloon may hand freed pages back to its host, which
+# then has to give them again when the next output is written: whichever side
+# of a pair writes into such pages pays for it, at random, in system time.
+reported=/sys/module/page_reporting/parameters/reported_kib
+if [ -r "$reported" ] && [ "$(cat "$reported" 2>/dev/null || echo 0)" != 0 ]; then
+  echo "   warning: freed pages go back to the host ($reported: $(cat "$reported") KiB so far);"
+  echo "            writes into them are slower at random, and the spreads show it"
+fi
 
 echo "   mode    $MODE$([ "$MODE" = quiet ] || echo ", loaded: $LOAD_JOBS busy loops and a disk writer")"
 
