@@ -30,17 +30,25 @@ dbus at-spi2-core python3-pyatspi par2"
 WINDOWS_PACKAGES="g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix googletest python3 nsis"
 WINE_PACKAGES="wine wine32:i386 wine64 fonts-arphic-uming xvfb"
 
+# How a command is run as root here: AS_ROOT is empty when this is root and
+# "sudo" where sudo is installed; without either it fails.
+find_root_command() {
+  if [ "$(id -u)" -eq 0 ]; then
+    AS_ROOT=""
+  elif command -v sudo >/dev/null 2>&1; then
+    AS_ROOT="sudo"
+  else
+    return 1
+  fi
+}
+
 install_missing() {
   missing=""
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
   done
   [ -z "$missing" ] && return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    SUDO=""
-  elif command -v sudo >/dev/null 2>&1; then
-    SUDO="sudo"
-  else
+  if ! find_root_command; then
     echo "build.sh: these Debian packages are missing and sudo is not installed:" >&2
     echo "   $missing" >&2
     echo "Install them as root, then run $0 $MODE again:" >&2
@@ -51,8 +59,8 @@ install_missing() {
   echo "Installing:$missing"
   # Another apt or an unattended upgrade may hold dpkg's lock: wait for it
   # rather than fail.
-  $SUDO apt-get -o DPkg::Lock::Timeout=600 update
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
+  $AS_ROOT apt-get -o DPkg::Lock::Timeout=600 update
+  $AS_ROOT env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends $missing
 }
 
 # The terminal tests run fendrill-cli under zh_CN in UTF-8 and GB18030, and
@@ -63,17 +71,10 @@ install_missing() {
 # would drop a locale only added with localedef. Done when it can be (root or
 # sudo) and left otherwise.
 ensure_test_locales() {
-  if [ "$(id -u)" -eq 0 ]; then
-    AS_ROOT=""
-  elif command -v sudo >/dev/null 2>&1; then
-    AS_ROOT="sudo"
-  else
-    AS_ROOT="none"
-  fi
   for entry in zh_CN.UTF-8:UTF-8:zh_CN.utf8 zh_CN.GB18030:GB18030:zh_CN.gb18030; do
     name=${entry%%:*}; rest=${entry#*:}; charset=${rest%%:*}; listed=${rest#*:}
     locale -a 2>/dev/null | grep -qx "$listed" && continue
-    if [ "$AS_ROOT" = none ]; then
+    if ! find_root_command; then
       echo "build.sh: the $name locale is missing and sudo is not installed; its tests will skip" >&2
       continue
     fi
@@ -91,10 +92,8 @@ ensure_test_locales() {
 # wine32 comes from the i386 architecture; install_missing's update then reads its lists.
 ensure_i386_architecture() {
   dpkg --print-foreign-architectures | grep -qx i386 && return 0
-  if [ "$(id -u)" -eq 0 ]; then
-    dpkg --add-architecture i386
-  elif command -v sudo >/dev/null 2>&1; then
-    sudo dpkg --add-architecture i386
+  if find_root_command; then
+    $AS_ROOT dpkg --add-architecture i386
   else
     echo "build.sh: 32-bit Wine needs the i386 architecture; as root run: dpkg --add-architecture i386" >&2
     echo "Nothing was built." >&2

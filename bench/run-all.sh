@@ -247,8 +247,9 @@ done
 # then has to give them again when the next output is written: whichever side
 # of a pair writes into such pages pays for it, at random, in system time.
 reported=/sys/module/page_reporting/parameters/reported_kib
-if [ -r "$reported" ] && [ "$(cat "$reported" 2>/dev/null || echo 0)" != 0 ]; then
-  echo "   warning: freed pages go back to the host ($reported: $(cat "$reported") KiB so far);"
+reported_kib=$(cat "$reported" 2>/dev/null || echo 0)
+if [ "$reported_kib" != 0 ]; then
+  echo "   warning: freed pages go back to the host ($reported: $reported_kib KiB so far);"
   echo "            writes into them are slower at random, and the spreads show it"
 fi
 
